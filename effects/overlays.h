@@ -1,0 +1,15 @@
+// Screen overlays drawn over the scene in normalized device coordinates: a textured
+// rectangle with chosen blending, and the crawling green noise filter.
+#pragma once
+#include "textures/binder.h"
+
+#include <GL/gl.h>
+
+// One textured rectangle from (x1, y1) bottom-left to (x2, y2) top-right, modulated
+// by the current colour, blended with glBlendFunc(srcFactor, dstFactor).
+// Texture row 0 lies on the top edge.
+void drawTexturedRect(float x1, float y1, float x2, float y2, TextureBinder binder,
+                      GLenum srcFactor, GLenum dstFactor);
+// Dims red and blue by `strength` and multiplies green by the noise; draws two
+// random numbers for the texture offset on every call.
+void drawNoiseFilter(TextureBinder binder, float strength);

@@ -1,0 +1,45 @@
+// The audio library of the show, over SDL2 and SDL2_mixer: version test, device
+// start-up, one music file played as a stream or a tracker module, volume and release.
+#pragma once
+#include <cstdint>
+
+// A loaded piece of music; 0 means failure.
+typedef uint32_t AudioHandle;
+
+// Error codes returned by audioErrorCode after a failed call.
+enum AudioError {
+    audioOk = 0,
+    audioErrorMemory = 1,     // out of memory
+    audioErrorFileOpen = 2,   // the file cannot be opened
+    audioErrorDriver = 3,     // no audio driver or output device can be opened
+    audioErrorNotInit = 8,    // audioInit has not succeeded
+    audioErrorFormat = 41,    // the file's contents are not of the asked format
+    audioErrorUnknown = -1,   // anything else the mixer reports
+};
+
+// True when the SDL_mixer linked at run time has the major and minor version
+// this program was built against.
+bool audioVersionOk();
+// The rule behind audioVersionOk, for any pair of versions.
+bool audioVersionCompatible(int builtMajor, int builtMinor, int linkedMajor, int linkedMinor);
+
+// Opens the default output device at `frequency` Hz, 16-bit stereo, with an output
+// buffer of 1024 frames. False on failure (see audioErrorCode).
+bool audioInit(int frequency);
+// Loads `fileName` (relative to the working directory) as an MP3 stream.
+AudioHandle audioStreamCreateFile(const char* fileName);
+// Loads `fileName` as a tracker module (MOD, XM, S3M or IT).
+AudioHandle audioMusicLoad(const char* fileName);
+// Lets the output device run.
+bool audioStart();
+// Plays the music once from its start.
+bool audioPlay(AudioHandle music);
+// Master volume, 0 to 100.
+void audioSetVolume(int volume);
+// The code of the last failure, one of AudioError.
+int audioErrorCode();
+// Stops the music and closes the device; safe to call when nothing was opened.
+void audioFree();
+
+// Output buffer length in frames; the latency it adds is frames / frequency.
+constexpr int audioBufferFrames = 1024;

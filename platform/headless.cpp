@@ -1,0 +1,72 @@
+// The headless GL context over EGL_MESA_platform_surfaceless.
+// One context per process; tests and tools create it once and keep it.
+#include "platform/headless.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <cstdio>
+
+static EGLDisplay display = EGL_NO_DISPLAY;
+static EGLSurface surface = EGL_NO_SURFACE;
+static EGLContext context = EGL_NO_CONTEXT;
+
+static bool failWith(const char* what) {
+    fprintf(stderr, "headless GL: %s (EGL error 0x%x)\n", what, eglGetError());
+    headlessDestroy();
+    return false;
+}
+
+bool headlessCreate(int width, int height, int samples) {
+    if (context != EGL_NO_CONTEXT) headlessDestroy();
+    auto getPlatformDisplay =
+        (PFNEGLGETPLATFORMDISPLAYEXTPROC)eglGetProcAddress("eglGetPlatformDisplayEXT");
+    if (!getPlatformDisplay) return failWith("eglGetPlatformDisplayEXT is missing");
+    display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (display == EGL_NO_DISPLAY) return failWith("no surfaceless display");
+    if (!eglInitialize(display, nullptr, nullptr)) return failWith("eglInitialize failed");
+    if (!eglBindAPI(EGL_OPENGL_API)) return failWith("desktop OpenGL is not available");
+
+    const EGLint configAttributes[] = {EGL_SURFACE_TYPE,
+                                       EGL_PBUFFER_BIT,
+                                       EGL_RENDERABLE_TYPE,
+                                       EGL_OPENGL_BIT,
+                                       EGL_RED_SIZE,
+                                       8,
+                                       EGL_GREEN_SIZE,
+                                       8,
+                                       EGL_BLUE_SIZE,
+                                       8,
+                                       EGL_DEPTH_SIZE,
+                                       16,
+                                       EGL_SAMPLE_BUFFERS,
+                                       samples > 0 ? 1 : 0,
+                                       EGL_SAMPLES,
+                                       samples > 0 ? samples : 0,
+                                       EGL_NONE};
+    EGLConfig config;
+    EGLint found = 0;
+    if (!eglChooseConfig(display, configAttributes, &config, 1, &found) || found < 1)
+        return failWith("no pbuffer configuration for desktop OpenGL");
+
+    const EGLint surfaceAttributes[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
+    surface = eglCreatePbufferSurface(display, config, surfaceAttributes);
+    if (surface == EGL_NO_SURFACE) return failWith("cannot create the pbuffer");
+    context = eglCreateContext(display, config, EGL_NO_CONTEXT, nullptr);
+    if (context == EGL_NO_CONTEXT) return failWith("cannot create the context");
+    if (!eglMakeCurrent(display, surface, surface, context))
+        return failWith("cannot make the context current");
+    return true;
+}
+
+void headlessDestroy() {
+    if (display == EGL_NO_DISPLAY) return;
+    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (context != EGL_NO_CONTEXT) eglDestroyContext(display, context);
+    if (surface != EGL_NO_SURFACE) eglDestroySurface(display, surface);
+    eglTerminate(display);
+    display = EGL_NO_DISPLAY;
+    surface = EGL_NO_SURFACE;
+    context = EGL_NO_CONTEXT;
+}
+
+bool headlessActive() { return context != EGL_NO_CONTEXT; }

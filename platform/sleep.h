@@ -1,0 +1,5 @@
+// The millisecond sleep of the shutdown fade.
+// Sleeps at least the given number of milliseconds (0 or less returns at once).
+#pragma once
+
+void sleepMilliseconds(int milliseconds);

@@ -1,0 +1,155 @@
+// Start-up, callbacks and shutdown of the show. All loading and texture work is done
+// before the music and the clock start, so a slow start never shifts the show.
+#include "runtime/demo.h"
+
+#include "geometry/models.h"
+#include "platform/audio.h"
+#include "platform/headless.h"
+#include "platform/sleep.h"
+#include "runtime/clock.h"
+#include "runtime/timeline.h"
+#include "textures/images.h"
+#include "textures/procedural.h"
+
+#include <GL/freeglut.h>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+float demoTime = 0.0f;
+int windowId = 0;
+bool gameModeActive = false;
+
+static const char* const musicFile = "tembrix2.mp3";
+
+static void openWindow(const char* title) {
+    glutInitWindowSize(640, 480);
+    glutInitWindowPosition(176, 132);
+    windowId = glutCreateWindow(title);
+}
+
+// Full screen: the 640x480 game mode when the display can switch to it, otherwise
+// a 640 x 480 window made full screen (Xwayland, Xvfb and most desktops today).
+static void openFullScreen(const char* title) {
+    glutGameModeString("640x480:16");
+    if (glutGameModeGet(GLUT_GAME_MODE_POSSIBLE)) {
+        glutEnterGameMode();
+        gameModeActive = glutGameModeGet(GLUT_GAME_MODE_ACTIVE) != 0;
+    }
+    if (!gameModeActive) {
+        openWindow(title);
+        glutFullScreen();
+    }
+}
+
+void setupDemo() {
+    if (!headlessActive()) glutSetWindow(1);
+    loadModels();
+    bindSphereMap();
+    bindNoiseTexture();
+    bindSilhouetteMask();
+    bindPanelOverlay();
+    bindEmblemTexture();
+    bindLogoTexture();
+    bindTitleTexture();
+    glDisable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glEnable(GL_NORMALIZE);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_FASTEST);
+    glHint(GL_POINT_SMOOTH_HINT, GL_FASTEST);
+    glHint(GL_LINE_SMOOTH_HINT, GL_FASTEST);
+    glHint(GL_POLYGON_SMOOTH_HINT, GL_FASTEST);
+    glHint(GL_FOG_HINT, GL_FASTEST);
+}
+
+void drawFrame() {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    runTimeline();
+}
+
+void onIdle() {
+    demoTime = float(demoClock());
+    glutPostRedisplay();
+}
+
+void onDisplay() {
+    drawFrame();
+    glutSwapBuffers();
+}
+
+void onReshape(int width, int height) {
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+}
+
+void onKeyboard(unsigned char key, int, int) {
+    int k = tolower(key);
+    if (k == 27) endShow();
+    if (k == '+') skipCount += 1;
+}
+
+void fatalSoundError(const char* message) {
+    printf("Error(%d): %s\n", audioErrorCode(), message);
+    fflush(stdout);
+    audioFree();
+    exit(1);
+}
+
+void endShow() {
+    if (gameModeActive)
+        glutLeaveGameMode();
+    else if (windowId != 0)
+        glutDestroyWindow(windowId);
+    exit(0);
+}
+
+int demoMain(int argc, char** argv) {
+    glutInit(&argc, argv);
+    bool useGameMode = true;
+    for (int i = 0; i < argc; i++)
+        if (strcmp(argv[i], "-window") == 0) useGameMode = false;
+    glutInitDisplayMode(GLUT_DOUBLE | GLUT_DEPTH);
+    if (useGameMode)
+        openFullScreen(argv[0]);
+    else
+        openWindow(argv[0]);
+    // Closing the window from the desktop returns from the main loop to the fade below.
+    glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
+
+    setupDemo();
+
+    glutIdleFunc(onIdle);
+    glutKeyboardFunc(onKeyboard);
+    glutReshapeFunc(onReshape);
+    glutDisplayFunc(onDisplay);
+
+    if (!audioVersionOk()) {
+        printf("bassv.8 not loaded\n");
+        return 1;
+    }
+    if (!audioInit(44100)) fatalSoundError("can't initialize sound device");
+    AudioHandle stream = audioStreamCreateFile(musicFile);
+    AudioHandle music = 0;
+    if (stream == 0) {
+        music = audioMusicLoad(musicFile);
+        if (music == 0) fatalSoundError("can't play the file");
+    }
+    audioStart();
+    audioPlay(stream != 0 ? stream : music);
+    demoClock();
+    audioSetVolume(99);
+    glutSetCursor(GLUT_CURSOR_NONE);
+    glutMainLoop();
+
+    for (int volume = 100; volume >= 0; volume -= 5) {
+        audioSetVolume(volume);
+        sleepMilliseconds(1);
+    }
+    audioFree();
+    return 0;
+}

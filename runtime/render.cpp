@@ -1,0 +1,67 @@
+// The shared render helpers: creation budget, brightness-scaled colour and
+// material, and noiseHash with its lazily shuffled permutation table.
+#include "runtime/render.h"
+
+#include "runtime/random.h"
+
+#include <GL/gl.h>
+#include <cstdio>
+#include <cstdlib>
+
+int realityBudget = 500;
+float brightness = 1.0f;
+int noiseTable[4096];
+
+static bool noiseTableBuilt = false;
+static float float4[4];
+
+void realityCheck(int site) {
+    realityBudget = realityBudget - 1;
+    if (realityBudget > 0) return;
+    printf("reality check failed (%i)\n", site);
+    fflush(stdout);
+    exit(1);
+}
+
+void brightColor(float r, float g, float b, float a) {
+    glColor4f(r * brightness, g * brightness, b * brightness, a);
+}
+
+void brightMaterial(float r, float g, float b, float a) {
+    glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE,
+                 staticFloat4(r * brightness, g * brightness, b * brightness, a));
+}
+
+float* staticFloat4(float a, float b, float c, float d) {
+    float4[0] = a;
+    float4[1] = b;
+    float4[2] = c;
+    float4[3] = d;
+    return float4;
+}
+
+static void buildNoiseTable() {
+    for (int i = 0; i < 4096; i++) noiseTable[i] = i;
+    for (int pass = 0; pass < 2; pass++) {
+        for (int i = 0; i < 4096; i++) {
+            int j = randomNext() & 0xFFF;
+            int swap = noiseTable[i];
+            noiseTable[i] = noiseTable[j];
+            noiseTable[j] = swap;
+        }
+    }
+    noiseTableBuilt = true;
+}
+
+int noiseHash(int x, int y, int z) {
+    if (!noiseTableBuilt) buildNoiseTable();
+    const int* t = noiseTable;
+    // Right shifts of negative ints are arithmetic on every compiler this builds with.
+    int h0 = t[x & 0xFFF];
+    int h1 = t[(h0 + y) & 0xFFF];
+    int h2 = t[(h0 + z) & 0xFFF];
+    int h3 = t[(h1 + (x >> 12)) & 0xFFF];
+    int h4 = t[(h2 + (y >> 12)) & 0xFFF];
+    int h5 = t[(h3 + h4 + (z >> 12)) & 0xFFF];
+    return (h3 - h4 + h5) & 0xFFF;
+}
