@@ -53,6 +53,11 @@ static void buildNoiseTable() {
     noiseTableBuilt = true;
 }
 
+void noiseHashReset() {
+    for (int& entry : noiseTable) entry = 0;
+    noiseTableBuilt = false;
+}
+
 int noiseHash(int x, int y, int z) {
     if (!noiseTableBuilt) buildNoiseTable();
     const int* t = noiseTable;

@@ -24,3 +24,5 @@ float* staticFloat4(float a, float b, float c, float d);
 int noiseHash(int x, int y, int z);
 // The permutation table (all 0 until the first noiseHash call).
 extern int noiseTable[4096];
+// Forgets the table so that the next noiseHash call shuffles it again (tests and tools).
+void noiseHashReset();
