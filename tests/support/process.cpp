@@ -1,0 +1,167 @@
+// Process, X server and file helpers for the end-to-end tests.
+// POSIX only; every wait is bounded so a hanging program fails its test.
+#include "tests/support/process.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+extern char** environ;
+
+static double now() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec + ts.tv_nsec * 1e-9;
+}
+
+static void pause(double seconds) {
+    timespec ts = {time_t(seconds), long((seconds - time_t(seconds)) * 1e9)};
+    nanosleep(&ts, nullptr);
+}
+
+XServer startXServer() {
+    XServer server;
+    int fds[2];
+    if (pipe(fds) != 0) return server;
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+               "-nolisten", "tcp", "-noreset", (char*)nullptr);
+        _exit(127);
+    }
+    close(fds[1]);
+    server.pid = pid;
+    std::string number;
+    char c;
+    double deadline = now() + 20;
+    while (now() < deadline && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) {
+        stopXServer(server);
+        return server;
+    }
+    server.display = ":" + number;
+    return server;
+}
+
+void stopXServer(XServer& server) {
+    if (server.pid > 0) {
+        kill(server.pid, SIGTERM);
+        waitpid(server.pid, nullptr, 0);
+    }
+    server.pid = 0;
+    server.display.clear();
+}
+
+Child startProgram(const std::vector<std::string>& argv, const std::string& workDir,
+                   const std::vector<std::string>& env) {
+    Child child;
+    child.stdoutPath = workDir + "/stdout.txt";
+    child.stderrPath = workDir + "/stderr.txt";
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(workDir.c_str()) != 0) _exit(126);
+        int out = open(child.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(child.stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int null = open("/dev/null", O_RDONLY);
+        dup2(null, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        for (const std::string& setting : env) {
+            size_t eq = setting.find('=');
+            if (eq == std::string::npos)
+                unsetenv(setting.c_str());
+            else
+                setenv(setting.substr(0, eq).c_str(), setting.substr(eq + 1).c_str(), 1);
+        }
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    child.pid = pid;
+    return child;
+}
+
+int waitProgram(Child& child, double seconds) {
+    double deadline = now() + seconds;
+    while (true) {
+        int status = 0;
+        pid_t done = waitpid(child.pid, &status, WNOHANG);
+        if (done == child.pid) {
+            child.pid = 0;
+            if (WIFEXITED(status)) return WEXITSTATUS(status);
+            if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+            return -1;
+        }
+        if (now() > deadline) {
+            kill(child.pid, SIGKILL);
+            waitpid(child.pid, nullptr, 0);
+            child.pid = 0;
+            return -1;
+        }
+        pause(0.02);
+    }
+}
+
+bool programRunning(const Child& child) {
+    return child.pid > 0 && waitpid(child.pid, nullptr, WNOHANG) == 0;
+}
+
+int runCommand(const std::string& command, const std::string& display, std::string* output) {
+    std::string full = "DISPLAY=" + display + " " + command;
+    FILE* pipe = popen(full.c_str(), "r");
+    if (!pipe) return -1;
+    std::string text;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+    int status = pclose(pipe);
+    if (output) *output = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string makeTempDir() {
+    const char* base = getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/signalred-e2e-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    return mkdtemp(name.data()) ? std::string(name.data()) : std::string();
+}
+
+bool makeTestMp3(const std::string& path, double seconds) {
+    std::string command = "ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=frequency=220:duration=" +
+                          std::to_string(seconds) + " -ac 2 -ar 44100 -b:a 64k '" + path + "'";
+    return system(command.c_str()) == 0;
+}
+
+void copyModels(const std::string& dir) {
+    for (const char* name : {"t80.3ds", "box2.3ds", "p08luger.3ds", "mini_me4.3ds"}) {
+        std::string command = std::string("cp '") + SIGNALRED_SOURCE_DIR + "/assets/" + name +
+                              "' '" + dir + "/' 2>/dev/null";
+        if (system(command.c_str()) != 0) {
+            // A missing model is the test's business: the program reports it.
+        }
+    }
+}

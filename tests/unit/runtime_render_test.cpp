@@ -1,0 +1,105 @@
+// The shared generator, the creation budget, the lattice hash and the
+// brightness-scaled colour and material.
+#include "runtime/random.h"
+#include "runtime/render.h"
+#include "tests/support/gl_context.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+// Puts the generator where it stands after the start-up textures: 262,240 draws.
+void drawStartUpNumbers() {
+    randomState = 1;
+    for (int i = 0; i < 262240; i++) randomNext();
+    noiseHashReset();
+}
+
+TEST(Random, SequenceFromStateOne) {
+    randomState = 1;
+    const int expected[] = {41, 18467, 6334, 26500, 19169, 15724};
+    for (int value : expected) EXPECT_EQ(randomNext(), value);
+}
+
+TEST(NoiseHash, TableAndValuesAfterTheStartUpDraws) {
+    drawStartUpNumbers();
+    EXPECT_EQ(noiseHash(0, 0, 0), 2895);
+    const int head[] = {1381, 1464, 478, 3972, 2515};
+    for (int i = 0; i < 5; i++) EXPECT_EQ(noiseTable[i], head[i]) << i;
+    EXPECT_EQ(noiseTable[4095], 1278);
+
+    struct Case {
+        int x, y, z, hash;
+    } cases[] = {{0, 0, 0, 2895}, {1, 0, 0, 1916}, {-1, 0, 0, 774}, {4096, 0, 0, 2799},
+                 {0, 1, 3, 781}};
+    for (const Case& c : cases) EXPECT_EQ(noiseHash(c.x, c.y, c.z), c.hash) << c.x;
+}
+
+TEST(NoiseHash, TableIsAPermutationBuiltOnceWith8192Draws) {
+    drawStartUpNumbers();
+    uint32_t before = randomState;
+    noiseHash(5, 6, 7);
+    uint32_t after = randomState;
+    randomState = before;
+    for (int i = 0; i < 8192; i++) randomNext();
+    EXPECT_EQ(after, randomState);
+    noiseHash(-70000, 123456, -9);
+    EXPECT_EQ(randomState, after);
+    std::vector<int> seen(4096, 0);
+    for (int v : noiseTable) seen[v]++;
+    for (int count : seen) ASSERT_EQ(count, 1);
+}
+
+TEST(RealityCheck, FiveHundredthCallEndsWithTheSiteCode) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    realityBudget = 500;
+    EXPECT_EXIT(
+        {
+            dup2(2, 1); // the message goes to standard output
+            for (int i = 0; i < 499; i++) realityCheck(129);
+            fprintf(stderr, "499 passed\n");
+            realityCheck(164);
+        },
+        ::testing::ExitedWithCode(1), "499 passed(.|\n)*reality check failed \\(164\\)\n");
+}
+
+TEST(BrightHelpers, ColourAndMaterialAreScaledButNotAlpha) {
+    requireGlContext();
+    float colour[4], ambient[4], diffuse[4], back[4];
+    glGetMaterialfv(GL_BACK, GL_DIFFUSE, back);
+    struct Case {
+        float brightness, expected;
+    } cases[] = {{0.5f, 0.5f}, {0.0f, 0.0f}, {1.0f, 1.0f}};
+    for (const Case& c : cases) {
+        brightness = c.brightness;
+        brightColor(1, 1, 1, 1);
+        glGetFloatv(GL_CURRENT_COLOR, colour);
+        EXPECT_FLOAT_EQ(colour[0], c.expected);
+        EXPECT_FLOAT_EQ(colour[2], c.expected);
+        EXPECT_FLOAT_EQ(colour[3], 1.0f);
+        brightMaterial(0.5f, 0.25f, 1.0f, 0.75f);
+        glGetMaterialfv(GL_FRONT, GL_AMBIENT, ambient);
+        glGetMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);
+        EXPECT_FLOAT_EQ(ambient[0], 0.5f * c.expected);
+        EXPECT_FLOAT_EQ(ambient[1], 0.25f * c.expected);
+        EXPECT_FLOAT_EQ(diffuse[2], 1.0f * c.expected);
+        EXPECT_FLOAT_EQ(diffuse[3], 0.75f);
+    }
+    float backAfter[4];
+    glGetMaterialfv(GL_BACK, GL_DIFFUSE, backAfter);
+    EXPECT_FLOAT_EQ(backAfter[0], back[0]);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    brightness = 1.0f;
+}
+
+TEST(BrightHelpers, StaticFloat4IsOneSharedArray) {
+    float* first = staticFloat4(1, 2, 3, 4);
+    float* second = staticFloat4(5, 6, 7, 8);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(first[0], 5.0f);
+    EXPECT_EQ(first[3], 8.0f);
+}
+
+} // namespace
