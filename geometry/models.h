@@ -12,11 +12,17 @@ extern MeshList* boxModel;    // "box2.3ds"
 extern MeshList* lugerModel;  // "p08luger.3ds"
 extern MeshList* miniMeModel; // "mini_me4.3ds"
 
-// Loads, fits and computes normals for the four models; only the first call works.
-// A model file that cannot be read ends the program with status 1 after the
-// loader's message, ": " and the file name.
+// Loads, fits and computes normals for the four models; only the first call works
+// (and spends one creation-budget unit, site 962). A model file that cannot be read
+// ends the program with status 1 after the loader's message, ": " and the file name
+// and a line break ("file not found: t80.3ds"); so does a mesh of 30000 triangles or
+// more ("mesh too large (n triangles): t80.3ds"), which could not be cached.
 void loadModels();
+// Releases the four models and forgets the first call (tests and tools); deleting
+// the display lists needs the GL context that made them.
+void loadModelsReset();
 
+// Drawers; before loadModels they draw nothing.
 void drawT80Model();
 void drawBoxModel();
 // Drawn shifted by (0, -0.2, -0.2); the matrix is restored.
