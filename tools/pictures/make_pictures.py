@@ -16,6 +16,7 @@ import skimage
 from PIL import Image, ImageDraw, ImageFilter, ImageFont
 from skimage import exposure
 
+sys.dont_write_bytecode = True  # keep tools/pictures free of __pycache__
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import jpegstream  # noqa: E402
 
