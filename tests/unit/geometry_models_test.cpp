@@ -1,0 +1,242 @@
+// The model set on four small model files written in a private directory: loading
+// once, budget units, lazy display lists, the luger offset and the fatal messages.
+#include "geometry/models.h"
+#include "geometry/mesh.h"
+#include "geometry/write3ds.h"
+#include "runtime/render.h"
+#include "tests/support/gl_context.h"
+
+#include <GL/gl.h>
+#include <cmath>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// A box from (x, y, z) with extents (sx, sy, sz), faces wound outwards.
+Object3ds box(const char* name, float x, float y, float z, float sx, float sy, float sz) {
+    Object3ds object;
+    object.name = name;
+    for (int i = 0; i < 8; i++) {
+        object.vertices.push_back(x + (i & 1 ? sx : 0));
+        object.vertices.push_back(y + (i & 2 ? sy : 0));
+        object.vertices.push_back(z + (i & 4 ? sz : 0));
+    }
+    const uint16_t quads[6][4] = {{0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4},
+                                  {2, 6, 7, 3}, {0, 2, 3, 1}, {4, 5, 7, 6}};
+    for (const auto& q : quads)
+        object.faces.insert(object.faces.end(), {q[0], q[1], q[2], q[0], q[2], q[3]});
+    return object;
+}
+
+const char* const fileNames[4] = {"t80.3ds", "box2.3ds", "p08luger.3ds", "mini_me4.3ds"};
+
+// Each test runs in a private directory holding the four model files. A death test's
+// child reruns the test from the start; it finds the directory through the
+// environment and reuses it, so only the parent creates and removes it.
+class Models : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_NE(getcwd(home, sizeof home), nullptr);
+        const char* inherited = getenv("GEOMETRY_MODELS_DIR");
+        if (inherited) {
+            directory = inherited;
+        } else {
+            char pattern[] = "/tmp/models-XXXXXX";
+            ASSERT_NE(mkdtemp(pattern), nullptr);
+            directory = pattern;
+            setenv("GEOMETRY_MODELS_DIR", pattern, 1);
+            owner = true;
+        }
+        ASSERT_EQ(chdir(directory.c_str()), 0);
+        ASSERT_TRUE(write3dsFile("t80.3ds", {box("hull", 0, 0, 0, 2, 1, 1),
+                                             box("turret", 0.5f, 1, 0.25f, 1, 0.5f, 0.5f)}));
+        ASSERT_TRUE(write3dsFile("box2.3ds", {box("box", 10, 10, 10, 2, 2, 2)}));
+        ASSERT_TRUE(write3dsFile("p08luger.3ds", {box("gun", -3, 0, 0, 4, 2, 1)}));
+        ASSERT_TRUE(write3dsFile("mini_me4.3ds", {box("body", 0, 0, 0, 1, 2, 1),
+                                                  box("head", 0.25f, 2, 0.25f, 0.5f, 0.5f, 0.5f),
+                                                  box("Grid", 0, 0, 0, 9, 9, 9),
+                                                  box("feet", 0, -0.2f, 0, 1, 0.2f, 1.2f)}));
+        loadModelsReset();
+        realityBudget = 500;
+    }
+    void TearDown() override {
+        loadModelsReset();
+        ASSERT_EQ(chdir(home), 0);
+        if (!owner) return;
+        for (const char* name : fileNames)
+            remove((directory + "/" + name).c_str());
+        rmdir(directory.c_str());
+        unsetenv("GEOMETRY_MODELS_DIR");
+    }
+    char home[4096];
+    std::string directory;
+    bool owner = false;
+};
+
+TEST_F(Models, LoadOnceForOneUnitPerCallAndFilePlusTwoPerMesh) {
+    loadModels();
+    ASSERT_NE(t80Model, nullptr);
+    ASSERT_NE(miniMeModel, nullptr);
+    EXPECT_EQ(meshListSize(t80Model), 2);
+    EXPECT_EQ(meshListSize(boxModel), 1);
+    EXPECT_EQ(meshListSize(lugerModel), 1);
+    EXPECT_EQ(meshListSize(miniMeModel), 3); // "Grid" is not read
+    EXPECT_EQ(realityBudget, 500 - 1 - 4 - 2 * 7);
+    MeshList* before[] = {t80Model, boxModel, lugerModel, miniMeModel};
+    loadModels();
+    EXPECT_EQ(realityBudget, 500 - 1 - 4 - 2 * 7);
+    MeshList* after[] = {t80Model, boxModel, lugerModel, miniMeModel};
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(before[i], after[i]);
+}
+
+TEST_F(Models, ModelsArePreparedButNotYetCompiled) {
+    loadModels();
+    const Mesh* cube = boxModel->first->mesh;
+    for (int i = 0; i < cube->vertexCount; i++) {
+        const Vec4& p = cube->vertices[i];
+        EXPECT_EQ(std::fabs(p.x), 0.5f);
+        EXPECT_EQ(std::fabs(p.y), 0.5f);
+        EXPECT_EQ(std::fabs(p.z), 0.5f);
+        // Corner normals are unit vectors pointing out of the cube.
+        const Vec4& n = cube->normals[i];
+        EXPECT_NEAR(n.x * n.x + n.y * n.y + n.z * n.z, 1, 1e-6);
+        EXPECT_GT(n.x * p.x, 0);
+        EXPECT_GT(n.y * p.y, 0);
+        EXPECT_GT(n.z * p.z, 0);
+        EXPECT_NEAR(cube->texCoords[2 * i + 1], (1 + n.y) / 2, 1e-6);
+    }
+    for (MeshList* model : {t80Model, boxModel, lugerModel, miniMeModel})
+        for (MeshNode* node = model->first; node; node = node->next) {
+            EXPECT_EQ(node->mesh->displayList, 0u);
+            EXPECT_EQ(node->mesh->dirty, 1);
+        }
+}
+
+TEST_F(Models, FirstDrawCompilesAndLaterDrawsReplay) {
+    requireGlContext();
+    loadModels();
+    struct Case {
+        ModelDrawer draw;
+        MeshList* model;
+    } cases[] = {{drawT80Model, t80Model},
+                 {drawBoxModel, boxModel},
+                 {drawLugerModel, lugerModel},
+                 {drawMiniMeModel, miniMeModel}};
+    for (const Case& c : cases) {
+        int before = realityBudget;
+        c.draw();
+        EXPECT_EQ(before - realityBudget, meshListSize(c.model));
+        for (MeshNode* node = c.model->first; node; node = node->next)
+            EXPECT_TRUE(glIsList(node->mesh->displayList));
+        for (int frame = 0; frame < 100; frame++)
+            c.draw();
+        EXPECT_EQ(before - realityBudget, meshListSize(c.model));
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// Window coordinates of every vertex `draw` sends down, through GL's feedback mode.
+std::vector<float> feedback(void (*draw)()) {
+    std::vector<float> buffer(8192);
+    glFeedbackBuffer(GLsizei(buffer.size()), GL_3D, buffer.data());
+    glRenderMode(GL_FEEDBACK);
+    draw();
+    int used = glRenderMode(GL_RENDER);
+    EXPECT_GT(used, 0);
+    buffer.resize(size_t(used < 0 ? 0 : used));
+    return buffer;
+}
+
+void drawLugerUnshifted() {
+    meshListDraw(lugerModel);
+}
+
+TEST_F(Models, LugerIsDrawnShiftedAndTheMatrixIsRestored) {
+    requireGlContext();
+    loadModels();
+    glViewport(0, 0, 640, 480);
+    glDepthRange(0, 1);
+    glDisable(GL_CULL_FACE);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    std::vector<float> plain = feedback(drawLugerUnshifted);
+    std::vector<float> shifted = feedback(drawLugerModel);
+    ASSERT_EQ(plain.size(), shifted.size());
+    // Tokens: GL_POLYGON_TOKEN, 3, then x, y, z of three vertices. One unit of y is
+    // 240 pixels; one unit of z is half the depth range.
+    for (size_t at = 0; at < plain.size(); at += 11) {
+        ASSERT_EQ(plain[at], float(GL_POLYGON_TOKEN));
+        ASSERT_EQ(plain[at + 1], 3);
+        for (size_t v = at + 2; v < at + 11; v += 3) {
+            EXPECT_NEAR(shifted[v], plain[v], 1e-3);
+            EXPECT_NEAR(shifted[v + 1], plain[v + 1] - 0.2 * 240, 1e-3);
+            EXPECT_NEAR(shifted[v + 2], plain[v + 2] - 0.2 * 0.5, 1e-5);
+        }
+    }
+
+    glTranslatef(0.25f, 0.5f, -3);
+    glRotatef(30, 1, 2, 3);
+    float before[16], after[16];
+    GLint depthBefore = 0, depthAfter = 0;
+    glGetFloatv(GL_MODELVIEW_MATRIX, before);
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depthBefore);
+    drawLugerModel();
+    glGetFloatv(GL_MODELVIEW_MATRIX, after);
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depthAfter);
+    for (int i = 0; i < 16; i++)
+        EXPECT_EQ(before[i], after[i]) << i;
+    EXPECT_EQ(depthBefore, depthAfter);
+    glLoadIdentity();
+}
+
+TEST_F(Models, DrawersBeforeLoadingDrawNothing) {
+    requireGlContext();
+    for (ModelDrawer draw : {drawT80Model, drawBoxModel, drawLugerModel, drawMiniMeModel})
+        draw();
+    EXPECT_EQ(realityBudget, 500);
+}
+
+TEST_F(Models, AFileThatCannotBeReadEndsTheRun) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    remove("box2.3ds");
+    EXPECT_EXIT(loadModels(), testing::ExitedWithCode(1), "^file not found: box2\\.3ds\n$");
+
+    FILE* damaged = fopen("p08luger.3ds", "r+b");
+    ASSERT_NE(damaged, nullptr);
+    fseek(damaged, 2, SEEK_SET);
+    fputc(0xFF, damaged); // main chunk now longer than the file
+    fclose(damaged);
+    ASSERT_TRUE(write3dsFile("box2.3ds", {box("box", 0, 0, 0, 1, 1, 1)}));
+    EXPECT_EXIT(loadModels(), testing::ExitedWithCode(1), "^damaged 3ds file: p08luger\\.3ds\n$");
+
+    FILE* text = fopen("mini_me4.3ds", "wb");
+    fputs("solid cube\n", text);
+    fclose(text);
+    ASSERT_TRUE(write3dsFile("p08luger.3ds", {box("gun", 0, 0, 0, 1, 1, 1)}));
+    EXPECT_EXIT(loadModels(), testing::ExitedWithCode(1), "^not a 3ds file: mini_me4\\.3ds\n$");
+}
+
+TEST_F(Models, AMeshTooLargeForADisplayListEndsTheRun) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Object3ds large;
+    large.name = "large";
+    large.vertices = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    for (int i = 0; i < meshDisplayListLimit; i++)
+        large.faces.insert(large.faces.end(), {0, 1, 2});
+    ASSERT_TRUE(write3dsFile("t80.3ds", {box("hull", 0, 0, 0, 1, 1, 1), large}));
+    EXPECT_EXIT(loadModels(), testing::ExitedWithCode(1),
+                "^mesh too large \\(30000 triangles\\): t80\\.3ds\n$");
+    large.faces.resize(large.faces.size() - 3);
+    ASSERT_TRUE(write3dsFile("t80.3ds", {box("hull", 0, 0, 0, 1, 1, 1), large}));
+    loadModels();
+    EXPECT_EQ(t80Model->first->mesh->triangleCount, meshDisplayListLimit - 1);
+}
+
+} // namespace
