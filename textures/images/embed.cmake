@@ -4,12 +4,13 @@ set(SIGNALRED_PICTURE_DIR ${CMAKE_CURRENT_LIST_DIR} CACHE PATH
   "Folder holding the seven .jpg pictures built into the show")
 set(SIGNALRED_PICTURES logo title panel emblem photo poster silhouette)
 
+string(REPLACE ";" ", " _picture_names "${SIGNALRED_PICTURES}")
 set(_picture_files)
 foreach(_name IN LISTS SIGNALRED_PICTURES)
   set(_file ${SIGNALRED_PICTURE_DIR}/${_name}.jpg)
   if(NOT EXISTS ${_file})
     message(FATAL_ERROR "Built-in picture missing: ${_file}\n"
-      "All seven pictures (${SIGNALRED_PICTURES}) must be present as .jpg files "
+      "All seven pictures (${_picture_names}) must be present as .jpg files "
       "in ${SIGNALRED_PICTURE_DIR}; tools/pictures makes them.")
   endif()
   list(APPEND _picture_files ${_file})
