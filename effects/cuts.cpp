@@ -1,0 +1,64 @@
+// The two jump-cut scenes: one large model, flat-lit in grey or added as a
+// sphere-mapped glowing ghost, over a slowly pulsing dark red.
+#include "effects/scenes.h"
+#include "effects/sceneframe.h"
+#include "effects/streaks.h"
+#include "runtime/render.h"
+#include "runtime/timeline.h"
+#include "textures/images.h"
+
+#include <GL/gl.h>
+#include <cmath>
+
+// The red of the background, 0 to 0.05 times brightness, from the time on entry.
+static float pulsingRed(float t) {
+    return float((0.025 * std::sin(8.0 * double(t)) + 0.025) * brightness);
+}
+
+// Replaces sceneTime by its jump-cut time and looks at the model from the orbit eye.
+static void lookFromJumpCut() {
+    const float cut = jumpCutTime(sceneTime);
+    sceneTime = cut;
+    sceneFrameLook(orbitEye(cut, 4.5f, 1.5f, 4.5f));
+}
+
+// The window is 4:3 with the look-at point a third of the way up; near 0.6 narrows it.
+static void projectCut() {
+    sceneFrameProject(-0.1f, 0.1f, -0.1f, 0.05f, 0.6f);
+}
+
+void drawLitCutScene(ModelDrawer model, float streakAmount) {
+    sceneFrameOpen(pulsingRed(sceneTime), 0, 0, 0.4f);
+    glEnable(GL_DEPTH_TEST);
+    brightMaterial(0.3f, 0.3f, 0.28f, 1);
+    glShadeModel(GL_FLAT);
+    glEnable(GL_LIGHTING);
+    projectCut();
+    lookFromJumpCut();
+    float view[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, view);
+    applyModelPose();
+    model();
+    sceneFrameClose();
+    // The world's +Y axis as the camera sees it: right, up and into the screen.
+    if (streakAmount > 0.01f)
+        drawZoomStreaks(bindPhotoTexture, 10, 3.0f * streakAmount,
+                        float(0.1 * double(streakAmount)), view[4], view[5], -view[6]);
+}
+
+// Depth test and lighting stay off: every layer of the model is added to the picture.
+void drawGlowCutScene(ModelDrawer model, TextureBinder binder) {
+    sceneFrameOpen(pulsingRed(sceneTime), 0, 0, 0.4f);
+    binder();
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_TEXTURE_GEN_S);
+    glEnable(GL_TEXTURE_GEN_T);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    projectCut();
+    brightColor(0.3f, 0.6f, 0.6f, 0);
+    lookFromJumpCut();
+    applyModelPose();
+    model();
+    sceneFrameClose();
+}

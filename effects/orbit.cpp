@@ -1,0 +1,25 @@
+// The orbit close-up: the mini_me model, textured and unlit, seen from a camera
+// circling it at unit distance on a black background.
+#include "effects/scenes.h"
+#include "effects/sceneframe.h"
+#include "runtime/render.h"
+#include "runtime/timeline.h"
+
+#include <GL/gl.h>
+
+// The window is 4:3 but off centre: the look-at point lies a third of the way up.
+void drawOrbitScene(TextureBinder binder, int sphereMapped) {
+    sceneFrameOpen(0, 0, 0, 1);
+    binder();
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_DEPTH_TEST);
+    if (sphereMapped != 0) {
+        glEnable(GL_TEXTURE_GEN_S);
+        glEnable(GL_TEXTURE_GEN_T);
+    }
+    sceneFrameProject(-0.1f, 0.1f, -0.1f, 0.05f, 0.3f);
+    glColor3f(brightness, brightness, brightness);
+    sceneFrameLook(circleEye(sceneTime));
+    drawMiniMeModel();
+    sceneFrameClose();
+}

@@ -1,0 +1,62 @@
+// The screen overlays: a textured rectangle with the caller's blending and the
+// crawling green noise filter. Both draw in normalized device coordinates.
+#include "effects/overlays.h"
+
+#include "effects/sceneframe.h"
+#include "runtime/random.h"
+#include "runtime/render.h"
+
+// 1 / 32767: turns a draw of the shared generator into a texture offset in [0, 1].
+static const double randomUnit = 3.051850947599719e-05;
+
+// Pushes all attributes and sets the state both overlays share: the binder's texture,
+// no texture generation, no depth test or write, blending with the given factors.
+static void overlayBegin(TextureBinder binder) {
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    binder();
+    glEnable(GL_TEXTURE_2D);
+    glDisable(GL_TEXTURE_GEN_S);
+    glDisable(GL_TEXTURE_GEN_T);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+}
+
+void drawTexturedRect(float x1, float y1, float x2, float y2, TextureBinder binder,
+                      GLenum srcFactor, GLenum dstFactor) {
+    overlayBegin(binder);
+    glBlendFunc(srcFactor, dstFactor);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glBegin(GL_POLYGON);
+    glTexCoord2f(0, 1);
+    glVertex2f(x1, y1);
+    glTexCoord2f(1, 1);
+    glVertex2f(x2, y1);
+    glTexCoord2f(1, 0);
+    glVertex2f(x2, y2);
+    glTexCoord2f(0, 0);
+    glVertex2f(x1, y2);
+    glEnd();
+    popAllAttributes();
+}
+
+// Affine mapping s = sigma + 5 + 0.15 x + 5 y, t = tau + 0.5 y: each screen row
+// samples an unrelated stretch of the texture, so the noise shows as short dashes.
+void drawNoiseFilter(TextureBinder binder, float strength) {
+    float sigma = float(randomNext() * randomUnit);
+    float tau = float(randomNext() * randomUnit);
+    overlayBegin(binder);
+    brightColor(strength, strength, strength, strength);
+    glBlendFunc(GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glBegin(GL_POLYGON);
+    glTexCoord2f(float(sigma - 0.15), float(tau - 0.5));
+    glVertex2f(-1, -1);
+    glTexCoord2f(float(sigma + 0.15), float(tau - 0.5));
+    glVertex2f(1, -1);
+    glTexCoord2f(float(sigma + 10.15), float(tau + 0.5));
+    glVertex2f(1, 1);
+    glTexCoord2f(float(sigma + 9.85), float(tau + 0.5));
+    glVertex2f(-1, 1);
+    glEnd();
+    popAllAttributes();
+}

@@ -1,0 +1,309 @@
+// The five scenes on the headless context: what each leaves behind (state, matrices,
+// sceneTime, random draws), what the cut scenes hand their model, and the clear colours.
+#include "effects/scenes.h"
+#include "effects/sceneframe.h"
+#include "geometry/models.h"
+#include "runtime/random.h"
+#include "runtime/render.h"
+#include "runtime/timeline.h"
+#include "tests/support/gl_context.h"
+#include "tests/support/gl_state.h"
+#include "textures/images.h"
+#include "textures/procedural.h"
+
+#include <GL/gl.h>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The show's models when they stand in the assets folder; the drawers draw nothing
+// before loadModels, which keeps every state test meaningful without them.
+void loadShowModelsIfPresent() {
+    static bool tried = false;
+    if (tried) return;
+    tried = true;
+    const std::string folder = SIGNALRED_SOURCE_DIR "/assets";
+    for (const char* name : {"t80.3ds", "box2.3ds", "p08luger.3ds", "mini_me4.3ds"})
+        if (access((folder + "/" + name).c_str(), R_OK) != 0) return;
+    ASSERT_EQ(0, chdir(folder.c_str()));
+    loadModels();
+}
+
+// What a model drawer sees when the scene calls it.
+struct DrawerView {
+    int calls;
+    float modelview[16];
+    float projection[16];
+    float color[4];
+    float ambient[4];
+    bool lighting, depthTest, blend, texture, genS, genT;
+    int blendSrc, blendDst, shadeModel;
+};
+DrawerView seen;
+
+void recordingDrawer() {
+    seen.calls++;
+    glGetFloatv(GL_MODELVIEW_MATRIX, seen.modelview);
+    glGetFloatv(GL_PROJECTION_MATRIX, seen.projection);
+    glGetFloatv(GL_CURRENT_COLOR, seen.color);
+    glGetMaterialfv(GL_FRONT, GL_AMBIENT, seen.ambient);
+    seen.lighting = glIsEnabled(GL_LIGHTING);
+    seen.depthTest = glIsEnabled(GL_DEPTH_TEST);
+    seen.blend = glIsEnabled(GL_BLEND);
+    seen.texture = glIsEnabled(GL_TEXTURE_2D);
+    seen.genS = glIsEnabled(GL_TEXTURE_GEN_S);
+    seen.genT = glIsEnabled(GL_TEXTURE_GEN_T);
+    glGetIntegerv(GL_BLEND_SRC, &seen.blendSrc);
+    glGetIntegerv(GL_BLEND_DST, &seen.blendDst);
+    glGetIntegerv(GL_SHADE_MODEL, &seen.shadeModel);
+}
+
+void drawNothing() {}
+
+void startAsTheShow() {
+    randomState = 1;
+    for (int n = 0; n < 262240; n++)
+        randomNext();
+    noiseHashReset();
+}
+
+class Scenes : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        requireGlContext();
+        loadShowModelsIfPresent();
+        startAsTheShow();
+        realityBudget = 500;
+        brightness = 1.0f;
+        widthFactor = 1.0f;
+        sceneTime = 7.0f;
+        seen = DrawerView();
+        glStateSetDistinct();
+    }
+    void TearDown() override {
+        brightness = 1.0f;
+        widthFactor = 1.0f;
+    }
+};
+
+std::vector<unsigned char> readPixel(int x, int y) {
+    std::vector<unsigned char> rgb(3);
+    glReadPixels(x, y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    return rgb;
+}
+
+struct SceneCase {
+    const char* name;
+    void (*draw)();
+};
+
+const SceneCase sceneCases[] = {
+    {"box grid", [] { drawBoxGridScene(); }},
+    {"orbit sphere-mapped", [] { drawOrbitScene(bindSphereMap, 1); }},
+    {"orbit photo", [] { drawOrbitScene(bindPhotoTexture, 0); }},
+    {"lit cut", [] { drawLitCutScene(drawT80Model, 0.0f); }},
+    {"lit cut streaks", [] { drawLitCutScene(drawMiniMeModel, 3.0f); }},
+    {"lit cut recorder", [] { drawLitCutScene(recordingDrawer, 0.5f); }},
+    {"glow cut", [] { drawGlowCutScene(drawLugerModel, bindSphereMap); }},
+    {"glow cut recorder", [] { drawGlowCutScene(recordingDrawer, bindPhotoTexture); }},
+    {"finale", [] { drawFinaleScene(); }},
+};
+
+// Every enable, colour, material, blend and texture setting, both matrices, the
+// matrix mode and the stack depths come back; no GL error is left pending.
+TEST_F(Scenes, LeaveEveryStateAndBothMatricesAsFound) {
+    for (const SceneCase& scene : sceneCases) {
+        for (float time : {7.0f, 25.3f, 0.0f}) {
+            sceneTime = time;
+            GlStateSnapshot before = glStateCapture();
+            scene.draw();
+            EXPECT_EQ("", glStateDiff(before, glStateCapture())) << scene.name << " at " << time;
+        }
+    }
+}
+
+TEST_F(Scenes, GiveTheCallersModelviewBack) {
+    glTranslatef(1, 2, 3);
+    glRotatef(30, 0, 1, 0);
+    for (const SceneCase& scene : sceneCases) {
+        GlStateSnapshot before = glStateCapture();
+        scene.draw();
+        EXPECT_EQ("", glStateDiff(before, glStateCapture())) << scene.name;
+    }
+}
+
+// Left equal to right is rejected by glFrustum; the frame skips it instead of
+// leaving GL_INVALID_VALUE pending. Other widths act on the frustum as given.
+TEST_F(Scenes, BoxGridToleratesEveryWidthFactor) {
+    for (float factor : {0.0f, -0.0f, 1e-30f, -0.4f, 0.5f, 1.0f, 3.0f}) {
+        widthFactor = factor;
+        for (void (*draw)() : {+[] { drawBoxGridScene(); }, +[] { drawFinaleScene(); }}) {
+            GlStateSnapshot before = glStateCapture();
+            draw();
+            EXPECT_EQ("", glStateDiff(before, glStateCapture())) << "widthFactor " << factor;
+        }
+    }
+}
+
+TEST_F(Scenes, CutScenesWriteTheirJumpCutTime) {
+    const std::pair<float, float> cases[] = {
+        {6.0f, -672.0f}, {10.0f, -1120.0f}, {22.5f, jumpCutTime(22.5f)}};
+    for (const auto& c : cases) {
+        sceneTime = c.first;
+        drawLitCutScene(drawNothing, 0.0f);
+        EXPECT_FLOAT_EQ(c.second, sceneTime);
+        sceneTime = c.first;
+        drawGlowCutScene(drawNothing, bindSphereMap);
+        EXPECT_FLOAT_EQ(c.second, sceneTime);
+    }
+}
+
+TEST_F(Scenes, OtherScenesKeepSceneTime) {
+    for (void (*draw)() : {+[] { drawBoxGridScene(); }, +[] { drawFinaleScene(); },
+                           +[] { drawOrbitScene(bindSphereMap, 1); }}) {
+        sceneTime = 25.3f;
+        draw();
+        EXPECT_EQ(25.3f, sceneTime);
+    }
+}
+
+// The view handed to the model: the orbit eye of the jump-cut time at the distance
+// of the eye, the model scaled by 4 and its vertical axis kept upright on screen.
+void expectCutView(float entryTime) {
+    ASSERT_EQ(1, seen.calls);
+    CameraEye eye = orbitEye(jumpCutTime(entryTime), 4.5f, 1.5f, 4.5f);
+    const float* m = seen.modelview;
+    EXPECT_NEAR(0.0f, m[12], 1e-4);
+    EXPECT_NEAR(0.0f, m[13], 1e-4);
+    EXPECT_NEAR(-std::sqrt(eye.x * eye.x + eye.y * eye.y + eye.z * eye.z), m[14], 1e-4);
+    for (int column = 0; column < 3; column++)
+        EXPECT_NEAR(4.0f,
+                    std::hypot(std::hypot(m[column * 4], m[column * 4 + 1]), m[column * 4 + 2]),
+                    1e-4);
+    EXPECT_NEAR(0.0f, m[8], 1e-5) << "up stays vertical on screen";
+    // glFrustum(-0.1, 0.1, -0.1, 0.05, 0.6, 500).
+    const float* p = seen.projection;
+    EXPECT_NEAR(6.0f, p[0], 1e-4);
+    EXPECT_NEAR(8.0f, p[5], 1e-4);
+    EXPECT_NEAR(0.0f, p[8], 1e-5);
+    EXPECT_NEAR(-1.0f / 3, p[9], 1e-5);
+    EXPECT_NEAR(-600.0 / 499.4, p[14], 1e-5);
+}
+
+TEST_F(Scenes, LitCutDrawsAFlatLitGreyModel) {
+    brightness = 0.5f;
+    drawLitCutScene(recordingDrawer, 0.0f);
+    expectCutView(7.0f);
+    EXPECT_TRUE(seen.lighting);
+    EXPECT_TRUE(seen.depthTest);
+    EXPECT_FALSE(seen.texture);
+    EXPECT_FALSE(seen.blend);
+    EXPECT_EQ(GL_FLAT, seen.shadeModel);
+    EXPECT_FLOAT_EQ(0.15f, seen.ambient[0]);
+    EXPECT_FLOAT_EQ(0.15f, seen.ambient[1]);
+    EXPECT_FLOAT_EQ(0.14f, seen.ambient[2]);
+    EXPECT_FLOAT_EQ(1.0f, seen.ambient[3]);
+}
+
+TEST_F(Scenes, GlowCutAddsAnUnlitSphereMappedModel) {
+    brightness = 0.5f;
+    sceneTime = 15.2f;
+    drawGlowCutScene(recordingDrawer, bindSphereMap);
+    expectCutView(15.2f);
+    EXPECT_FALSE(seen.lighting);
+    EXPECT_FALSE(seen.depthTest);
+    EXPECT_TRUE(seen.texture);
+    EXPECT_TRUE(seen.genS);
+    EXPECT_TRUE(seen.genT);
+    EXPECT_TRUE(seen.blend);
+    EXPECT_EQ(GL_ONE, seen.blendSrc);
+    EXPECT_EQ(GL_ONE, seen.blendDst);
+    EXPECT_FLOAT_EQ(0.15f, seen.color[0]);
+    EXPECT_FLOAT_EQ(0.3f, seen.color[1]);
+    EXPECT_FLOAT_EQ(0.3f, seen.color[2]);
+    EXPECT_FLOAT_EQ(0.0f, seen.color[3]);
+}
+
+// The background follows the sceneTime on entry, before the jump cut replaces it.
+TEST_F(Scenes, CutBackgroundPulsesWithTheEntryTime) {
+    for (float time : {10.2f, 10.4f, 23.9f}) {
+        const int red = int(std::lround((0.025 * std::sin(8.0 * time) + 0.025) * 255));
+        for (bool glow : {false, true}) {
+            sceneTime = time;
+            if (glow)
+                drawGlowCutScene(drawNothing, bindSphereMap);
+            else
+                drawLitCutScene(drawNothing, 0.0f);
+            std::vector<unsigned char> rgb = readPixel(320, 240);
+            EXPECT_NEAR(red, rgb[0], 1) << time;
+            EXPECT_EQ(0, rgb[1]);
+            EXPECT_EQ(0, rgb[2]);
+        }
+    }
+}
+
+// At brightness 100 one copy of a streak weighing 0.0101 adds about 26 levels.
+TEST_F(Scenes, LitCutDrawsStreaksOnlyAboveOneHundredth) {
+    brightness = 100.0f;
+    for (float amount : {0.0f, 0.01f, 0.0101f}) {
+        sceneTime = 10.2f;
+        drawLitCutScene(drawNothing, amount);
+        std::vector<unsigned char> rgb(640 * 480 * 3);
+        glReadPixels(0, 0, 640, 480, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+        long green = 0;
+        for (size_t n = 1; n < rgb.size(); n += 3)
+            green += rgb[n];
+        if (amount > 0.01f)
+            EXPECT_GT(green, 0) << amount;
+        else
+            EXPECT_EQ(0, green) << amount;
+    }
+}
+
+TEST_F(Scenes, OrbitSceneClearsToBlack) {
+    sceneTime = 19.0f;
+    drawOrbitScene(bindSphereMap, 1);
+    EXPECT_EQ(std::vector<unsigned char>({0, 0, 0}), readPixel(0, 0));
+}
+
+// The grid's background: (0.05, 0.02, 0.01) times brightness.
+TEST_F(Scenes, BoxGridClearsToWarmBrown) {
+    brightness = 4.0f;
+    sceneTime = 3.0f;
+    drawBoxGridScene();
+    std::vector<unsigned char> rgb = readPixel(0, 0);
+    EXPECT_NEAR(51, rgb[0], 1);
+    EXPECT_NEAR(20, rgb[1], 1);
+    EXPECT_NEAR(10, rgb[2], 1);
+}
+
+// Two draws for the noise filter, none elsewhere (the table and textures exist).
+TEST_F(Scenes, OnlyTheFinaleDrawsRandomNumbers) {
+    noiseHash(0, 0, 0);
+    bindNoiseTexture();
+    bindSphereMap();
+    const struct {
+        const char* name;
+        void (*draw)();
+        int draws;
+    } cases[] = {
+        {"box grid", [] { drawBoxGridScene(); }, 0},
+        {"orbit", [] { drawOrbitScene(bindSphereMap, 1); }, 0},
+        {"lit cut", [] { drawLitCutScene(drawNothing, 2.0f); }, 0},
+        {"glow cut", [] { drawGlowCutScene(drawNothing, bindSphereMap); }, 0},
+        {"finale", [] { drawFinaleScene(); }, 2},
+    };
+    for (const auto& c : cases) {
+        uint32_t start = randomState;
+        c.draw();
+        uint32_t expected = start;
+        for (int n = 0; n < c.draws; n++)
+            expected = expected * 214013u + 2531011u;
+        EXPECT_EQ(expected, randomState) << c.name;
+    }
+}
+
+} // namespace
