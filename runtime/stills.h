@@ -1,0 +1,20 @@
+// Still frames of the show rendered off-screen: a start-up as in a real run, then
+// single frames at chosen demoTimes, read back as pictures.
+#pragma once
+#include "platform/imagefile.h"
+#include "runtime/frameclock.h"
+
+// Starts the show as a real run does, without music or clock: setupDemo (the models
+// are read from the working directory) and a width x height viewport. Needs a current
+// GL context. Remembers the generator's state so every later still starts from it.
+void stillsStartUp(int width, int height);
+// Draws the frame at `time` (0 <= time < 34) alone, right after the start-up: the
+// generator stands where the start-up left it and the hash table is shuffled afresh,
+// as in the first frame of a run. The picture depends on `time` alone.
+void stillsDrawAlone(float time);
+// Draws every frame of a run at `rate` whose demoTime lies below `time`, in order,
+// then the frame at `time`, from the same start as stillsDrawAlone. The random draws
+// of the noise filters and the timeline come out as in a run at that rate.
+void stillsDrawRun(float time, FrameRate rate);
+// The colour buffer after the last frame, top row first.
+RgbImage stillsReadPicture();
