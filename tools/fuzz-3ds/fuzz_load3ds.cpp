@@ -15,7 +15,8 @@ static void require(bool holds) {
 static void checkMesh(const Mesh* mesh) {
     require(mesh->vertexCount >= 0 && mesh->vertexCount <= mesh->vertexCapacity);
     require(mesh->triangleCount >= 0 && mesh->triangleCount <= mesh->triangleCapacity);
-    require(mesh->vertexCount <= 65536 && mesh->triangleCount <= 65535);
+    // 16-bit counts and indices, grown by at most half again past the largest.
+    require(mesh->vertexCount <= 98304 && mesh->triangleCount <= 98304);
     for (int32_t i = 0; i < 3 * mesh->triangleCount; i++)
         require(mesh->triangles[i] >= 0 && mesh->triangles[i] < mesh->vertexCount);
     require(mesh->displayList == 0);
