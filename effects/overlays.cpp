@@ -12,7 +12,7 @@ static const double randomUnit = 3.051850947599719e-05;
 // Pushes all attributes and sets the state both overlays share: the binder's texture,
 // no texture generation, no depth test or write, blending with the given factors.
 static void overlayBegin(TextureBinder binder) {
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    pushAllAttributes();
     binder();
     glEnable(GL_TEXTURE_2D);
     glDisable(GL_TEXTURE_GEN_S);

@@ -13,7 +13,7 @@
 static const float farPlane = 500.0f;
 
 void sceneFrameOpen(float red, float green, float blue, float alpha) {
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    pushAllAttributes();
     glClearColor(red, green, blue, alpha);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
@@ -39,10 +39,19 @@ void sceneFrameClose() {
     popAllAttributes();
 }
 
-// Reading a current value makes the driver store the pending ones before the pop.
-void popAllAttributes() {
+// Reading a current value makes the driver store the pending ones.
+static void settleCurrentValues() {
     float color[4];
     glGetFloatv(GL_CURRENT_COLOR, color);
+}
+
+void pushAllAttributes() {
+    settleCurrentValues();
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+}
+
+void popAllAttributes() {
+    settleCurrentValues();
     glPopAttrib();
 }
 

@@ -31,7 +31,7 @@ std::vector<StreakCopy> streakCopies(int layers, float spread, float dirX, float
 void drawZoomStreaks(TextureBinder binder, int layers, float spread, float intensity, float dirX,
                      float dirY, float dirZ) {
     const std::vector<StreakCopy> copies = streakCopies(layers, spread, dirX, dirY, dirZ);
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    pushAllAttributes();
     binder();
     glEnable(GL_TEXTURE_2D);
     glDisable(GL_TEXTURE_GEN_S);

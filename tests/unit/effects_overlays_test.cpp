@@ -184,6 +184,22 @@ TEST_F(Overlays, NoiseCrawlsFromCallToCall) {
     EXPECT_NE(first, readPicture());
 }
 
+// As in the timeline: a colour set right before the overlay, inside the caller's own
+// attribute push; the caller's pop must bring back the colour from before.
+TEST_F(Overlays, CallersColourSurvivesTheCallersOwnPop) {
+    for (int which = 0; which < 2; which++) {
+        GlStateSnapshot before = glStateCapture();
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        glColor4f(0.9f, 0.8f, 0.7f, 1);
+        if (which == 0)
+            drawTexturedRect(-1, -1, 1, 1, bindQuadrants, GL_ONE, GL_SRC_ALPHA);
+        else
+            drawNoiseFilter(bindTestNoise, 0.5f);
+        glPopAttrib();
+        EXPECT_EQ("", glStateDiff(before, glStateCapture())) << which;
+    }
+}
+
 TEST_F(Overlays, LeaveStateAndDepthAsFound) {
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_TEXTURE_GEN_S);

@@ -135,6 +135,19 @@ TEST_F(Scenes, GiveTheCallersModelviewBack) {
     }
 }
 
+// The timeline sets a colour right before some calls and pops its own attributes
+// afterwards; the colour it had before must come back at that pop.
+TEST_F(Scenes, CallersColourSurvivesTheCallersOwnPop) {
+    for (const SceneCase& scene : sceneCases) {
+        GlStateSnapshot before = glStateCapture();
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        glColor4f(0.9f, 0.8f, 0.7f, 1);
+        scene.draw();
+        glPopAttrib();
+        EXPECT_EQ("", glStateDiff(before, glStateCapture())) << scene.name;
+    }
+}
+
 // Left equal to right is rejected by glFrustum; the frame skips it instead of
 // leaving GL_INVALID_VALUE pending. Other widths act on the frustum as given.
 TEST_F(Scenes, BoxGridToleratesEveryWidthFactor) {
