@@ -12,8 +12,18 @@
 #include <malloc.h>
 #include <vector>
 
+// Under AddressSanitizer the heap is the sanitizer's, which malloc statistics do
+// not see (GCC says so with __SANITIZE_ADDRESS__, Clang through __has_feature).
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+#define HEAP_OF_THE_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HEAP_OF_THE_SANITIZER 1
+#endif
+#endif
+#if defined(HEAP_OF_THE_SANITIZER)
+// Declared here because not every compiler ships the header that declares it.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace {
@@ -172,7 +182,7 @@ TEST_F(ImageBinderTest, EmblemIsOpaqueEverywhere) {
 
 // Bytes the heap allocator has handed out and not yet taken back.
 size_t heapInUse() {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(HEAP_OF_THE_SANITIZER)
     return __sanitizer_get_current_allocated_bytes();
 #else
     struct mallinfo2 info = mallinfo2();
