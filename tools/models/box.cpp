@@ -50,10 +50,14 @@ static void addSide(Shape& shape, const Xform& place) {
 std::vector<Shape> buildBoxModel() {
     Shape crate;
     crate.name = "crate";
-    // Top, bottom, then the four walls.
+    // The box grid draws without a depth test, so later sides cover earlier ones
+    // wherever they overlap, the far side included. This order showed the most lit
+    // (near) sides over the show's box-grid frames (demoTime 0.5 to 6 and 25 to 30):
+    // top, the walls facing +x, +y, -y and -x, then the bottom.
+    const double wallTurns[4] = {0, 90, 270, 180};
     addSide(crate, xformIdentity());
+    for (double turn : wallTurns)
+        addSide(crate, xformMul(xformRotateZ(turn), xformRotateY(90)));
     addSide(crate, xformRotateX(180));
-    for (int k = 0; k < 4; k++)
-        addSide(crate, xformMul(xformRotateZ(90.0 * k), xformRotateY(90)));
     return {crate};
 }

@@ -1,13 +1,13 @@
-// The small figure: a big-headed character in a tall pointed cap, one hand raised in
-// a wave. Units of its standing height (feet at z = 0, crown at z = 1), +Z up,
-// shoulders along X and facing -Y; the cap rises to z = 1.5, so the fitted model's
-// centre lies at the face.
+// The small figure, in units of its standing height: big head, tall pointed cap that
+// brings the fitted centre to the face, coat, one waving hand, legs and boots.
 #include "tools/models/designs.h"
 
 #include "tools/models/outline.h"
 
 #include <cmath>
 
+// Feet at z = 0, crown at z = 1, the cap's tip at z = 1.5; shoulders along X, facing -Y.
+// A part on both sides: as given for x > 0 and mirrored for x < 0.
 template <typename Build> static void bothSides(Build build) {
     build(xformIdentity());
     build(xformScale(-1, 1, 1));

@@ -1,6 +1,5 @@
-// The toggle-locked pistol, drawn in millimetres with +X toward the muzzle, +Y to the
-// left and +Z up, then laid on its right side: frame and raked grip with wooden panels, receiver
-// with barrel, the toggle with its knurled knobs, trigger guard, trigger, magazine base and levers.
+// The pistol: frame, raked grip with panels, receiver, barrel, toggle, trigger guard,
+// trigger, magazine base and levers, drawn in millimetres and then laid on its side.
 #include "tools/models/designs.h"
 
 #include "tools/models/outline.h"
@@ -8,10 +7,11 @@
 #include <algorithm>
 #include <cmath>
 
+// Before it is laid down: +X toward the muzzle, +Y to the left, +Z up.
 static const double boreZ = 113; // height of the barrel's axis
 
-// Places a part drawn in the side view (x right, z up in its x, y), its thickness
-// running along y from the extrusion's z0 to z1.
+// Places a part drawn in the side view (its x forward, its y up) as a slab whose
+// thickness runs along y from the extrusion's z0 to z1.
 static Xform sideView() {
     return xformMul(xformScale(1, -1, 1), xformRotateX(90));
 }
@@ -34,6 +34,7 @@ static void addSideSlab(Shape& shape, const std::vector<P2>& corners,
     addRoundedExtrusion(shape, around, rounding, 4, y0, y1, bevel, xformMul(place, sideView()));
 }
 
+// A part on both sides: as given for the left (y > 0) and mirrored for the right.
 template <typename Build> static void bothSides(Build build) {
     build(xformIdentity());
     build(xformScale(1, -1, 1));

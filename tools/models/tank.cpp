@@ -1,6 +1,5 @@
-// The battle tank, in metres with +X forward, +Y to the left and +Z up, standing on
-// z = 0: hull with skirts, domed turret with cupola and fittings, long gun, road
-// wheels, sprockets and idlers, and tracks with cleats.
+// The battle tank, in metres with +X forward, +Y left and +Z up on the ground z = 0:
+// hull, skirts, turret with fittings, gun, running gear and cleated tracks.
 #include "tools/models/designs.h"
 
 #include "tools/models/outline.h"
