@@ -2,9 +2,12 @@
 // generator state every time, so a picture depends only on its time and mode.
 #include "runtime/stills.h"
 
+#include "geometry/models.h"
 #include "runtime/demo.h"
 #include "runtime/random.h"
 #include "runtime/render.h"
+#include "textures/images.h"
+#include "textures/procedural.h"
 
 #include <GL/gl.h>
 #include <cstring>
@@ -14,6 +17,12 @@ static int pictureWidth = 0;
 static int pictureHeight = 0;
 
 void stillsStartUp(int width, int height) {
+    realityBudget = 500;
+    randomState = 1;
+    noiseHashReset();
+    proceduralTexturesReset();
+    imageTexturesReset();
+    loadModelsReset();
     setupDemo();
     startUpState = randomState;
     pictureWidth = width;
@@ -55,8 +64,10 @@ RgbImage stillsReadPicture() {
     image.height = pictureHeight;
     const size_t stride = size_t(pictureWidth) * 3;
     std::vector<unsigned char> bottomUp(stride * pictureHeight);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, pictureWidth, pictureHeight, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
+    glPopClientAttrib();
     image.pixels.resize(bottomUp.size());
     for (int y = 0; y < pictureHeight; y++)
         memcpy(&image.pixels[y * stride], &bottomUp[(pictureHeight - 1 - y) * stride], stride);

@@ -4,9 +4,11 @@
 #include "platform/imagefile.h"
 #include "runtime/frameclock.h"
 
-// Starts the show as a real run does, without music or clock: setupDemo (the models
-// are read from the working directory) and a width x height viewport. Needs a current
-// GL context. Remembers the generator's state so every later still starts from it.
+// Starts the show as a real run does, without music or clock: the creation budget,
+// the generator, the hash table, the textures and the models are forgotten, then
+// setupDemo (the models are read from the working directory) and a width x height
+// viewport. Needs a current GL context whose state is OpenGL's initial one, apart
+// from what setupDemo sets. Remembers the generator's state for the stills to come.
 void stillsStartUp(int width, int height);
 // Draws the frame at `time` (0 <= time < 34) alone, right after the start-up: the
 // generator stands where the start-up left it and the hash table is shuffled afresh,

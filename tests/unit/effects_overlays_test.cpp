@@ -21,8 +21,10 @@ GLuint makeTexture(int size, const std::vector<unsigned char>& rgb) {
     glBindTexture(GL_TEXTURE_2D, name);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, size, size, 0, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    glPopClientAttrib();
     return name;
 }
 
@@ -51,8 +53,10 @@ void bindQuadrants() {
 
 std::vector<unsigned char> readPicture() {
     std::vector<unsigned char> rgb(width * height * 3);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    glPopClientAttrib();
     return rgb;
 }
 
@@ -78,10 +82,15 @@ class Overlays : public ::testing::Test {
         requireGlContext();
         randomState = 1;
         brightness = 1.0f;
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
         glStateSetDistinct();
         glColor4f(1, 1, 1, 1);
     }
-    void TearDown() override { brightness = 1.0f; }
+    // Later tests of this process find OpenGL's initial state again.
+    void TearDown() override {
+        glPopAttrib();
+        brightness = 1.0f;
+    }
 };
 
 TEST_F(Overlays, TexturedRectShowsTheFirstRowOnTop) {

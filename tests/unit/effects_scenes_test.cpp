@@ -81,9 +81,14 @@ class Scenes : public ::testing::Test {
         widthFactor = 1.0f;
         sceneTime = 7.0f;
         seen = DrawerView();
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
         glStateSetDistinct();
     }
+    // Later tests of this process find OpenGL's initial state again.
     void TearDown() override {
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glPopAttrib();
         brightness = 1.0f;
         widthFactor = 1.0f;
     }

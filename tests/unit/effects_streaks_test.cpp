@@ -95,11 +95,23 @@ int greenAt(int x, int y) {
     return rgb[1];
 }
 
+class DrawZoomStreaks : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        requireGlContext();
+        brightness = 1.0f;
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        glStateSetDistinct();
+    }
+    // Later tests of this process find OpenGL's initial state again.
+    void TearDown() override {
+        glPopAttrib();
+        brightness = 1.0f;
+    }
+};
+
 // Each copy adds 8 of 255 levels of white, so the added light counts the copies.
-TEST(DrawZoomStreaks, AddsOneWeightedCopyPerLayerPair) {
-    requireGlContext();
-    glStateSetDistinct();
-    brightness = 1.0f;
+TEST_F(DrawZoomStreaks, AddsOneWeightedCopyPerLayerPair) {
     const struct {
         int layers;
         int copies;
@@ -113,20 +125,15 @@ TEST(DrawZoomStreaks, AddsOneWeightedCopyPerLayerPair) {
     }
 }
 
-TEST(DrawZoomStreaks, WeightIsScaledByBrightness) {
-    requireGlContext();
-    glStateSetDistinct();
+TEST_F(DrawZoomStreaks, WeightIsScaledByBrightness) {
     brightness = 0.5f;
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     drawZoomStreaks(bindWhite, 6, 2.0f, 16.0f / 255, 0, 0, 0);
     EXPECT_EQ(6 * 8, greenAt(100, 100));
-    brightness = 1.0f;
 }
 
-TEST(DrawZoomStreaks, LeavesStateAndDepthAsFound) {
-    requireGlContext();
-    glStateSetDistinct();
+TEST_F(DrawZoomStreaks, LeavesStateAndDepthAsFound) {
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_TEXTURE_GEN_S);
     glClearDepth(0.25);
@@ -139,9 +146,6 @@ TEST(DrawZoomStreaks, LeavesStateAndDepthAsFound) {
     float depth = 0;
     glReadPixels(320, 240, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
     EXPECT_NEAR(0.25f, depth, 1e-4);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_TEXTURE_GEN_S);
-    glClearDepth(1.0);
 }
 
 } // namespace

@@ -40,14 +40,12 @@ std::vector<GoldenFrame> goldenFrames() {
     return frames;
 }
 
-// Once per process: the show's start-up with the models of the assets folder.
+// A fresh start-up of the show with the models of the assets folder, whatever other
+// tests of this process did to the show's globals and textures.
 void startShow() {
-    static bool started = false;
     requireGlContext();
-    if (started) return;
     ASSERT_EQ(0, chdir(SIGNALRED_SOURCE_DIR "/assets")) << "no assets folder";
     stillsStartUp(640, 480);
-    started = true;
 }
 
 // Where a differing picture is left for a look.
