@@ -1,0 +1,37 @@
+// The composition of the show's soundtrack: the beat grid shared with the show's clock,
+// the beats on which the strobe flashes, and the notes of every section.
+#pragma once
+#include "tools/soundtrack/effects.h"
+#include "tools/soundtrack/synth.h"
+
+#include <vector>
+
+// The tempo exactly as the show's clock holds it (the single-precision 184.1); sixteen
+// beats make one timeline unit and beat 0 falls on time 0.
+constexpr double beatsPerMinute = double(184.1f);
+constexpr int beatsPerUnit = 16;
+// The show closes at unit 34; the file runs on for the tail of the reverb.
+constexpr double lastBeat = 34.0 * beatsPerUnit;
+constexpr double tailSeconds = 2.5;
+
+// The frame nearest to the start of `beat` (fractions allowed).
+long beatFrame(double beat);
+// Length of the piece in frames.
+long soundtrackFrames();
+// The beats of one strobe period (0 to 31, two units) on which the show's strobe
+// flashes: strobeEnvelope grows at least 1.5-fold within the quarter beat after them.
+std::vector<int> strobeFlashBeats();
+
+// The instrument groups of the piece before mixing, each as long as the piece.
+struct Score {
+    Stereo kick;   // the kick alone, dry
+    Stereo drums;  // snare, clap, hats, cymbals and toms
+    Stereo bass;   // bass lines, ducked under the kick
+    Stereo pads;   // chords, ducked and roomy
+    Stereo leads;  // lead, plucks, bells and stabs, with echo
+    Stereo sweeps; // risers, impacts and noise
+    std::vector<KickMark> kicks;
+};
+
+// Writes every section of the piece into a fresh score.
+Score composeScore();
