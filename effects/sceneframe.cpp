@@ -39,22 +39,6 @@ void sceneFrameClose() {
     popAllAttributes();
 }
 
-// Reading a current value makes the driver store the pending ones.
-static void settleCurrentValues() {
-    float color[4];
-    glGetFloatv(GL_CURRENT_COLOR, color);
-}
-
-void pushAllAttributes() {
-    settleCurrentValues();
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-}
-
-void popAllAttributes() {
-    settleCurrentValues();
-    glPopAttrib();
-}
-
 // Each sine takes the previous value rounded to single precision.
 float cameraPhase(float time) {
     double u0 = 2.0 * double(time);

@@ -27,12 +27,6 @@ void sceneFrameProject(float left, float right, float bottom, float top, float n
 void sceneFrameLook(CameraEye eye);
 // Pops the modelview, the projection and the attributes (which restore the matrix mode).
 void sceneFrameClose();
-// glPushAttrib and glPopAttrib of all groups that first settle the current colour,
-// normal and texture coordinate: Mesa 22 keeps a colour set just before a push, or
-// after the last enable before a pop, pending past the pop and lets it overwrite the
-// restored colour there.
-void pushAllAttributes();
-void popAllAttributes();
 
 // The smoothed, never decreasing camera phase of `time` (timeline units).
 float cameraPhase(float time);

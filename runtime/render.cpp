@@ -40,6 +40,22 @@ float* staticFloat4(float a, float b, float c, float d) {
     return float4;
 }
 
+// Reading a current value makes the driver store the pending ones.
+static void settleCurrentValues() {
+    float color[4];
+    glGetFloatv(GL_CURRENT_COLOR, color);
+}
+
+void pushAllAttributes() {
+    settleCurrentValues();
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+}
+
+void popAllAttributes() {
+    settleCurrentValues();
+    glPopAttrib();
+}
+
 static void buildNoiseTable() {
     for (int i = 0; i < 4096; i++) noiseTable[i] = i;
     for (int pass = 0; pass < 2; pass++) {

@@ -19,6 +19,12 @@ void brightMaterial(float r, float g, float b, float a);
 // the next call.
 float* staticFloat4(float a, float b, float c, float d);
 
+// glPushAttrib and glPopAttrib of all groups that first settle the current colour:
+// Mesa 22 keeps a colour set just before a push, or after the last enable before a
+// pop, pending past the pop and lets it overwrite the restored colour there.
+void pushAllAttributes();
+void popAllAttributes();
+
 // Hash of a lattice point onto 0..4095. The first call shuffles the permutation
 // table with 8192 draws of the shared random generator.
 int noiseHash(int x, int y, int z);

@@ -98,7 +98,7 @@ static void drawRotating(float t) {
 }
 
 void runTimeline() {
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    pushAllAttributes();
     glEnable(GL_LIGHT0);
     glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
     glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
@@ -134,5 +134,5 @@ void runTimeline() {
     case branchEnd: endShow(); break;
     case branchNone: break;
     }
-    glPopAttrib();
+    popAllAttributes();
 }
