@@ -1,5 +1,5 @@
-// End-to-end tests of the real signalred program on a private Xvfb display, with the
-// dummy audio driver and a short generated soundtrack.
+// Every way the real signalred program ends, run on a private Xvfb display with the
+// dummy audio driver and a short generated soundtrack: its message, stream and status.
 #include "tests/support/process.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,50 @@
 
 namespace {
 
-struct ShowRun : ::testing::Test {
+enum Stream { toStdout, toStderr };
+
+struct ExitCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> env; // added to SDL_AUDIODRIVER=dummy and DISPLAY
+    std::string prepare;          // shell command run in the show's folder first
+    std::string keys;             // typed into the window once it is shown
+    int status;
+    Stream stream;
+    std::string message;          // the whole text of that stream
+    bool exact = true;            // false: the stream only contains the message
+};
+
+const std::string damaged =
+    "head -c 200 p08luger.3ds > cut && mv cut p08luger.3ds";
+
+const ExitCase exitCases[] = {
+    {"EscapeInAWindow", {"-window"}, {}, "", "Escape", 0, toStdout, ""},
+    {"EscapeInFullScreen", {}, {}, "", "Escape", 0, toStdout, ""},
+    {"PlusKeepsPlayingUntilEscape", {"-window"}, {}, "", "plus plus Escape", 0, toStdout, ""},
+    {"EndOfTheShowAfterThirtyFourSkips", {"-window"}, {}, "",
+     "plus plus plus plus plus plus plus plus plus plus plus plus plus plus plus plus plus "
+     "plus plus plus plus plus plus plus plus plus plus plus plus plus plus plus plus plus",
+     0, toStdout, ""},
+    {"AudioLibraryOfAnotherVersion", {"-window"}, {"LD_PRELOAD=" SIGNALRED_FAKE_MIXER}, "", "",
+     1, toStdout, "bassv.8 not loaded\n"},
+    {"NoSoundDevice", {"-window"}, {"SDL_AUDIODRIVER=no-such-driver"}, "", "", 1, toStdout,
+     "Error(3): can't initialize sound device\n"},
+    {"MissingSoundtrack", {"-window"}, {}, "rm tembrix2.mp3", "", 1, toStdout,
+     "Error(2): can't play the file\n"},
+    {"ForeignSoundtrack", {"-window"}, {}, "echo not music > tembrix2.mp3", "", 1, toStdout,
+     "Error(41): can't play the file\n"},
+    {"MissingModel", {"-window"}, {}, "rm t80.3ds", "", 1, toStderr,
+     "file not found: t80.3ds\n"},
+    {"ForeignModel", {"-window"}, {}, "echo not a model > box2.3ds", "", 1, toStderr,
+     "not a 3ds file: box2.3ds\n"},
+    {"DamagedModel", {"-window"}, {}, damaged, "", 1, toStderr,
+     "damaged 3ds file: p08luger.3ds\n"},
+    {"NoDisplay", {"-window"}, {"DISPLAY"}, "", "", 1, toStderr, "failed to open display",
+     false},
+};
+
+struct ProgramExit : ::testing::TestWithParam<ExitCase> {
     XServer server;
     std::string dir;
 
@@ -23,21 +66,13 @@ struct ShowRun : ::testing::Test {
     }
     void TearDown() override {
         stopXServer(server);
-        if (!dir.empty()) runCommand("rm -rf '" + dir + "'", server.display);
+        if (!dir.empty()) runCommand("rm -rf '" + dir + "'", "");
     }
 
-    Child start(const std::vector<std::string>& args,
-                std::vector<std::string> env = {"SDL_AUDIODRIVER=dummy"}) {
-        std::vector<std::string> argv = {SIGNALRED_PROGRAM};
-        argv.insert(argv.end(), args.begin(), args.end());
-        env.push_back("DISPLAY=" + server.display);
-        return startProgram(argv, dir, env);
-    }
-
-    // Waits until the program's window is mapped; returns its X window id.
-    std::string waitForWindow() {
+    // Waits until the program's window is shown; returns its X window id.
+    std::string waitForWindow(const Child& show) {
         std::string id;
-        for (int i = 0; i < 100 && id.empty(); i++) {
+        for (int i = 0; i < 100 && id.empty() && programRunning(show); i++) {
             runCommand("xdotool search --onlyvisible --name signalred 2>/dev/null | head -n 1",
                        server.display, &id);
             while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
@@ -45,41 +80,51 @@ struct ShowRun : ::testing::Test {
         }
         return id;
     }
-
-    void typeKeys(const std::string& window, const std::string& keys) {
-        runCommand("xdotool windowfocus --sync " + window + " key --delay 20 " + keys,
-                   server.display);
-    }
 };
 
-TEST_F(ShowRun, ThirtyFourSkipsEndTheShowWithStatusZero) {
-    Child show = start({"-window"});
-    std::string window = waitForWindow();
-    ASSERT_FALSE(window.empty()) << readFile(show.stderrPath);
-    std::string keys;
-    for (int i = 0; i < 34; i++) keys += "plus ";
-    typeKeys(window, keys);
-    EXPECT_EQ(waitProgram(show, 30), 0) << readFile(show.stderrPath);
-    EXPECT_EQ(readFile(show.stdoutPath), "");
+TEST_P(ProgramExit, EndsWithItsMessageAndStatus) {
+    const ExitCase& c = GetParam();
+    if (!c.prepare.empty()) {
+        ASSERT_EQ(runCommand("cd '" + dir + "' && " + c.prepare, ""), 0);
+    }
+    std::vector<std::string> argv = {SIGNALRED_PROGRAM};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    std::vector<std::string> env = {"SDL_AUDIODRIVER=dummy", "DISPLAY=" + server.display};
+    env.insert(env.end(), c.env.begin(), c.env.end());
+    Child show = startProgram(argv, dir, env);
+    if (!c.keys.empty()) {
+        std::string window = waitForWindow(show);
+        ASSERT_FALSE(window.empty()) << readFile(show.stderrPath);
+        usleep(300000);
+        EXPECT_TRUE(programRunning(show)) << "ended before any key";
+        runCommand("xdotool windowfocus --sync " + window + " key --delay 30 " + c.keys,
+                   server.display);
+    }
+    EXPECT_EQ(waitProgram(show, 30), c.status) << readFile(show.stderrPath);
+    std::string text = readFile(c.stream == toStdout ? show.stdoutPath : show.stderrPath);
+    if (c.exact)
+        EXPECT_EQ(text, c.message);
+    else
+        EXPECT_NE(text.find(c.message), std::string::npos) << text;
 }
 
-TEST_F(ShowRun, EscapeEndsTheShowWithStatusZero) {
-    Child show = start({"-window"});
-    std::string window = waitForWindow();
-    ASSERT_FALSE(window.empty()) << readFile(show.stderrPath);
-    usleep(500000);
-    EXPECT_TRUE(programRunning(show));
-    typeKeys(window, "Escape");
-    EXPECT_EQ(waitProgram(show, 20), 0) << readFile(show.stderrPath);
-}
+INSTANTIATE_TEST_SUITE_P(EveryWayOut, ProgramExit, ::testing::ValuesIn(exitCases),
+                         [](const ::testing::TestParamInfo<ExitCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
-TEST_F(ShowRun, WithoutArgumentsFallsBackToAFullScreenWindow) {
-    Child show = start({});
-    std::string window = waitForWindow();
-    ASSERT_FALSE(window.empty()) << readFile(show.stderrPath);
+TEST(FullScreen, WithoutArgumentsTheWindowCoversTheScreen) {
+    XServer server = startXServer();
+    ASSERT_FALSE(server.display.empty());
+    std::string dir = makeTempDir();
+    copyModels(dir);
+    ASSERT_TRUE(makeTestMp3(dir + "/tembrix2.mp3", 4.0));
+    Child show = startProgram({SIGNALRED_PROGRAM}, dir,
+                              {"SDL_AUDIODRIVER=dummy", "DISPLAY=" + server.display});
     std::string geometry;
-    for (int i = 0; i < 50; i++) {
-        runCommand("xdotool getwindowgeometry --shell " + window, server.display, &geometry);
+    for (int i = 0; i < 100; i++) {
+        runCommand("xdotool search --onlyvisible --name signalred getwindowgeometry --shell",
+                   server.display, &geometry);
         if (geometry.find("WIDTH=1024") != std::string::npos) break;
         usleep(100000);
     }
@@ -87,21 +132,9 @@ TEST_F(ShowRun, WithoutArgumentsFallsBackToAFullScreenWindow) {
     EXPECT_NE(geometry.find("HEIGHT=768"), std::string::npos) << geometry;
     usleep(500000);
     EXPECT_TRUE(programRunning(show)) << readFile(show.stderrPath);
-    typeKeys(window, "Escape");
-    EXPECT_EQ(waitProgram(show, 20), 0) << readFile(show.stderrPath);
-}
-
-TEST_F(ShowRun, MissingMusicFileEndsWithStatusOne) {
-    ASSERT_EQ(unlink((dir + "/tembrix2.mp3").c_str()), 0);
-    Child show = start({"-window"});
-    EXPECT_EQ(waitProgram(show, 30), 1);
-    EXPECT_EQ(readFile(show.stdoutPath), "Error(2): can't play the file\n");
-}
-
-TEST_F(ShowRun, NoSoundDeviceEndsWithStatusOne) {
-    Child show = start({"-window"}, {"SDL_AUDIODRIVER=no-such-driver"});
-    EXPECT_EQ(waitProgram(show, 30), 1);
-    EXPECT_EQ(readFile(show.stdoutPath), "Error(3): can't initialize sound device\n");
+    waitProgram(show, 0); // ends it
+    stopXServer(server);
+    runCommand("rm -rf '" + dir + "'", "");
 }
 
 } // namespace
