@@ -52,6 +52,8 @@ const ExitCase exitCases[] = {
      false},
 };
 
+void PrintTo(const ExitCase& c, std::ostream* out) { *out << c.name; }
+
 struct ProgramExit : ::testing::TestWithParam<ExitCase> {
     XServer server;
     std::string dir;
@@ -89,7 +91,12 @@ TEST_P(ProgramExit, EndsWithItsMessageAndStatus) {
     }
     std::vector<std::string> argv = {SIGNALRED_PROGRAM};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
-    std::vector<std::string> env = {"SDL_AUDIODRIVER=dummy", "DISPLAY=" + server.display};
+    // In a sanitizer build the program ends through exit() with Mesa's driver and the X
+    // libraries holding blocks whose allocating frames (in the driver, built without frame
+    // pointers) cannot be named for a suppression; the project's own blocks are all still
+    // reachable then, by design. Leaks are checked by the unit, GL and capture tests.
+    std::vector<std::string> env = {"SDL_AUDIODRIVER=dummy", "DISPLAY=" + server.display,
+                                    "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
     env.insert(env.end(), c.env.begin(), c.env.end());
     Child show = startProgram(argv, dir, env);
     if (!c.keys.empty()) {
@@ -100,7 +107,7 @@ TEST_P(ProgramExit, EndsWithItsMessageAndStatus) {
         runCommand("xdotool windowfocus --sync " + window + " key --delay 30 " + c.keys,
                    server.display);
     }
-    EXPECT_EQ(waitProgram(show, 30), c.status) << readFile(show.stderrPath);
+    EXPECT_EQ(waitProgram(show, 60), c.status) << readFile(show.stderrPath);
     std::string text = readFile(c.stream == toStdout ? show.stdoutPath : show.stderrPath);
     if (c.exact)
         EXPECT_EQ(text, c.message);

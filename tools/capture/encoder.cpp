@@ -13,6 +13,13 @@
 
 static pid_t encoderPid = 0;
 static int encoderFd = -1;
+static FILE* hashFile = nullptr;
+
+unsigned long long frameHash(const unsigned char* bytes, size_t count) {
+    unsigned long long hash = 14695981039346656037ull;
+    for (size_t i = 0; i < count; i++) hash = (hash ^ bytes[i]) * 1099511628211ull;
+    return hash;
+}
 
 bool encoderAvailable() {
     const char* path = getenv("PATH");
@@ -51,11 +58,16 @@ static std::vector<std::string> ffmpegArguments(const EncoderSettings& s) {
     case encoderImage:
         args.insert(args.end(), {"-vf", "vflip", "-frames:v", "1", "-update", "1", s.output});
         break;
+    case encoderHashes: break;
     }
     return args;
 }
 
 bool encoderStart(const EncoderSettings& settings) {
+    if (settings.kind == encoderHashes) {
+        hashFile = fopen(settings.output.c_str(), "w");
+        return hashFile != nullptr;
+    }
     int fds[2];
     if (pipe(fds) != 0) return false;
     std::vector<std::string> args = ffmpegArguments(settings);
@@ -82,6 +94,7 @@ bool encoderStart(const EncoderSettings& settings) {
 }
 
 bool encoderWrite(const unsigned char* rgb, size_t bytes) {
+    if (hashFile) return fprintf(hashFile, "%016llx\n", frameHash(rgb, bytes)) > 0;
     while (bytes > 0) {
         ssize_t n = write(encoderFd, rgb, bytes);
         if (n <= 0) return false;
@@ -92,6 +105,11 @@ bool encoderWrite(const unsigned char* rgb, size_t bytes) {
 }
 
 bool encoderFinish() {
+    if (hashFile) {
+        bool closed = fclose(hashFile) == 0;
+        hashFile = nullptr;
+        return closed;
+    }
     if (encoderFd >= 0) close(encoderFd);
     encoderFd = -1;
     int status = 0;

@@ -10,6 +10,7 @@ enum EncoderKind {
     encoderVideo,  // one MP4 file
     encoderFrames, // numbered PNG files in a folder
     encoderImage,  // one PNG file
+    encoderHashes, // one line per frame: the 64-bit FNV-1a hash of its pixels (no ffmpeg)
 };
 
 struct EncoderSettings {
@@ -22,6 +23,8 @@ struct EncoderSettings {
     double seconds = 0; // length of the video; the audio is cut to it
 };
 
+// 64-bit FNV-1a hash of a block of bytes.
+unsigned long long frameHash(const unsigned char* bytes, size_t count);
 // True when an ffmpeg program is on the PATH.
 bool encoderAvailable();
 // Starts ffmpeg in a process group of its own (so Ctrl-C reaches only the capture,

@@ -27,6 +27,7 @@ static const char* const usage =
     "      --frames DIR         write every frame as DIR/frame000000.png ...\n"
     "      --at TIME --output FILE.png\n"
     "                           one frame at demoTime TIME (timeline units, 0 to 34)\n"
+    "      --hashes FILE        write one line per frame: a hash of its pixels\n"
     "      --bench              render the show without writing and print frame times\n"
     "      --size WxH           frame size, 4:3 (default 640x480)\n"
     "      --fps RATE           frames a second, whole or a fraction such as 30000/1001\n"
@@ -97,7 +98,7 @@ static void progress(int64_t done, int64_t total, double started, bool last) {
 }
 
 int main(int argc, char** argv) {
-    std::string output, framesDir, assets = ".";
+    std::string output, framesDir, hashes, assets = ".";
     FrameRate rate;
     int width = 640, height = 480, samples = 0;
     float at = -1, from = 0, to = 34;
@@ -110,6 +111,7 @@ int main(int argc, char** argv) {
         };
         if (arg == "-o" || arg == "--output") output = value();
         else if (arg == "--frames") framesDir = value();
+        else if (arg == "--hashes") hashes = value();
         else if (arg == "--assets") assets = value();
         else if (arg == "--bench") bench = true;
         else if (arg == "--size") {
@@ -132,8 +134,10 @@ int main(int argc, char** argv) {
             fail("unknown argument '" + arg + "'\n" + usage);
         }
     }
-    int modes = int(bench) + int(!framesDir.empty()) + int(at >= 0 || !output.empty());
-    if (modes != 1) fail(std::string("choose one of --output, --frames, --at or --bench\n") + usage);
+    int modes = int(bench) + int(!framesDir.empty()) + int(!hashes.empty()) +
+                int(at >= 0 || !output.empty());
+    if (modes != 1)
+        fail(std::string("choose one of --output, --frames, --hashes, --at or --bench\n") + usage);
     if (from >= to) fail("--from must lie before --to");
 
     EncoderSettings encoding;
@@ -144,7 +148,11 @@ int main(int argc, char** argv) {
     for (const char* model : {"t80.3ds", "box2.3ds", "p08luger.3ds", "mini_me4.3ds"})
         if (!fileExists(assetsDir + "/" + model))
             fail(std::string("missing model file ") + assetsDir + "/" + model);
-    if (!bench) {
+    if (!hashes.empty()) {
+        encoding.kind = encoderHashes;
+        encoding.output = absolutePath(hashes);
+        if (!writable(encoding.output)) fail("cannot write " + encoding.output);
+    } else if (!bench) {
         if (!encoderAvailable()) fail("ffmpeg is not installed (apt-get install ffmpeg)");
         if (!framesDir.empty()) {
             encoding.kind = encoderFrames;
@@ -192,7 +200,7 @@ int main(int argc, char** argv) {
     encoding.seconds = frameSeconds(last - first, rate);
     signal(SIGINT, onInterrupt);
     signal(SIGTERM, onInterrupt);
-    if (!encoderStart(encoding)) fail("cannot start ffmpeg");
+    if (!encoderStart(encoding)) fail("cannot start writing " + encoding.output);
 
     std::vector<unsigned char> pixels(size_t(width) * height * 3);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -214,7 +222,7 @@ int main(int argc, char** argv) {
         return 130;
     }
     if (!ok || !finished) {
-        fprintf(stderr, "signalred-capture: ffmpeg failed writing %s\n", encoding.output.c_str());
+        fprintf(stderr, "signalred-capture: failed writing %s\n", encoding.output.c_str());
         return 1;
     }
     return 0;
