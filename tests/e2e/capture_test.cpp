@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -79,9 +81,29 @@ TEST_F(Capture, VideoHasSoundAndPicturesOfTheSameLength) {
     EXPECT_NEAR(audioLength, expected, 0.05);
 }
 
+TEST_F(Capture, InterruptedVideoIsStillPlayable) {
+    std::string video = dir + "/cut.mp4";
+    runCommand("mkdir -p '" + dir + "/run'", "");
+    Child child = startProgram({SIGNALRED_CAPTURE, "--assets", assets, "--size", "160x120",
+                                "--output", video},
+                               dir + "/run", {});
+    sleep(4);
+    ASSERT_TRUE(programRunning(child)) << readFile(child.stderrPath);
+    kill(child.pid, SIGINT);
+    EXPECT_EQ(waitProgram(child, 60), 130) << readFile(child.stderrPath);
+    std::string probe;
+    EXPECT_EQ(runCommand("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" +
+                             video + "'",
+                         "", &probe),
+              0);
+    EXPECT_NE(probe.find("h264"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("aac"), std::string::npos) << probe;
+}
+
 TEST_F(Capture, BadRequestsAreRefusedClearly) {
     runCommand("mkdir -p '" + dir + "/nomodels' && cp '" + assets + "/tembrix2.mp3' '" + dir +
-                   "/nomodels/'",
+                   "/nomodels/' && mkdir -p '" + dir + "/nosound' && cp '" + assets +
+                   "'/*.3ds '" + dir + "/nosound/'",
                "");
     struct Case {
         std::vector<std::string> args;
@@ -94,6 +116,7 @@ TEST_F(Capture, BadRequestsAreRefusedClearly) {
         {{"--assets", dir + "/nomodels", "--bench"}, {}, "missing model file"},
         {{"--assets", assets, "--output", "/nonexistent/dir/show.mp4"}, {}, "cannot write"},
         {{"--assets", assets, "--output", "show.mp4"}, {"PATH=/nonexistent"}, "ffmpeg"},
+        {{"--assets", dir + "/nosound", "--output", "show.mp4"}, {}, "missing soundtrack"},
         {{"--assets", assets}, {}, "choose one of"},
     };
     for (const Case& c : cases) {
