@@ -9,9 +9,7 @@
 // 1 / 32767: turns a draw of the shared generator into a texture offset in [0, 1].
 static const double randomUnit = 3.051850947599719e-05;
 
-// Pushes all attributes and sets the state both overlays share: the binder's texture,
-// no texture generation, no depth test or write, blending with the given factors.
-static void overlayBegin(TextureBinder binder) {
+void overlayBegin(TextureBinder binder) {
     pushAllAttributes();
     binder();
     glEnable(GL_TEXTURE_2D);

@@ -5,6 +5,10 @@
 
 #include <GL/gl.h>
 
+// Pushes all attributes and sets the state every screen pass shares: the binder's
+// texture, texturing on, no texture generation, no depth test or write, blending on.
+// The caller sets its colour and blend function and ends with popAllAttributes.
+void overlayBegin(TextureBinder binder);
 // One textured rectangle from (x1, y1) bottom-left to (x2, y2) top-right, modulated
 // by the current colour, blended with glBlendFunc(srcFactor, dstFactor).
 // Texture row 0 lies on the top edge.

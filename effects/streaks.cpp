@@ -2,6 +2,7 @@
 // texture, added together so that they smear along a direction in depth.
 #include "effects/streaks.h"
 
+#include "effects/overlays.h"
 #include "effects/sceneframe.h"
 #include "runtime/render.h"
 
@@ -31,13 +32,7 @@ std::vector<StreakCopy> streakCopies(int layers, float spread, float dirX, float
 void drawZoomStreaks(TextureBinder binder, int layers, float spread, float intensity, float dirX,
                      float dirY, float dirZ) {
     const std::vector<StreakCopy> copies = streakCopies(layers, spread, dirX, dirY, dirZ);
-    pushAllAttributes();
-    binder();
-    glEnable(GL_TEXTURE_2D);
-    glDisable(GL_TEXTURE_GEN_S);
-    glDisable(GL_TEXTURE_GEN_T);
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_BLEND);
+    overlayBegin(binder);
     glBlendFunc(GL_ONE, GL_ONE);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     brightColor(intensity, intensity, intensity, intensity);

@@ -41,7 +41,8 @@ bool audioInit(int frequency) {
 static AudioHandle load(const char* fileName, Mix_MusicType type) {
     if (!deviceOpen) return fail(audioErrorNotInit);
     int slot = 0;
-    while (slot < slotCount && slots[slot]) slot++;
+    while (slot < slotCount && slots[slot])
+        slot++;
     if (slot == slotCount) return fail(audioErrorMemory);
     SDL_RWops* file = SDL_RWFromFile(fileName, "rb");
     if (!file) return fail(audioErrorFileOpen);
@@ -52,9 +53,13 @@ static AudioHandle load(const char* fileName, Mix_MusicType type) {
     return AudioHandle(slot + 1);
 }
 
-AudioHandle audioStreamCreateFile(const char* fileName) { return load(fileName, MUS_MP3); }
+AudioHandle audioStreamCreateFile(const char* fileName) {
+    return load(fileName, MUS_MP3);
+}
 
-AudioHandle audioMusicLoad(const char* fileName) { return load(fileName, MUS_MOD); }
+AudioHandle audioMusicLoad(const char* fileName) {
+    return load(fileName, MUS_MOD);
+}
 
 bool audioStart() {
     if (!deviceOpen) return fail(audioErrorNotInit);
@@ -75,7 +80,9 @@ void audioSetVolume(int volume) {
     Mix_VolumeMusic(volume * MIX_MAX_VOLUME / 100);
 }
 
-int audioErrorCode() { return lastError; }
+int audioErrorCode() {
+    return lastError;
+}
 
 void audioFree() {
     if (deviceOpen) {

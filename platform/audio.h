@@ -9,12 +9,12 @@ typedef uint32_t AudioHandle;
 // Error codes returned by audioErrorCode after a failed call.
 enum AudioError {
     audioOk = 0,
-    audioErrorMemory = 1,     // out of memory
-    audioErrorFileOpen = 2,   // the file cannot be opened
-    audioErrorDriver = 3,     // no audio driver or output device can be opened
-    audioErrorNotInit = 8,    // audioInit has not succeeded
-    audioErrorFormat = 41,    // the file's contents are not of the asked format
-    audioErrorUnknown = -1,   // anything else the mixer reports
+    audioErrorMemory = 1,   // out of memory
+    audioErrorFileOpen = 2, // the file cannot be opened
+    audioErrorDriver = 3,   // no audio driver or output device can be opened
+    audioErrorNotInit = 8,  // audioInit has not succeeded
+    audioErrorFormat = 41,  // the file's contents are not of the asked format
+    audioErrorUnknown = -1, // anything else the mixer reports
 };
 
 // True when the SDL_mixer linked at run time has the major and minor version

@@ -13,9 +13,13 @@ static int64_t readMonotonic() {
     return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-int64_t performanceCounter() { return overrideRead ? overrideRead() : readMonotonic(); }
+int64_t performanceCounter() {
+    return overrideRead ? overrideRead() : readMonotonic();
+}
 
-int64_t performanceFrequency() { return overrideRead ? overrideFrequency : 1000000000; }
+int64_t performanceFrequency() {
+    return overrideRead ? overrideFrequency : 1000000000;
+}
 
 void counterOverride(int64_t (*read)(), int64_t frequency) {
     overrideRead = read;

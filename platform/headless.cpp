@@ -26,23 +26,16 @@ bool headlessCreate(int width, int height, int samples) {
     if (!eglInitialize(display, nullptr, nullptr)) return failWith("eglInitialize failed");
     if (!eglBindAPI(EGL_OPENGL_API)) return failWith("desktop OpenGL is not available");
 
-    const EGLint configAttributes[] = {EGL_SURFACE_TYPE,
-                                       EGL_PBUFFER_BIT,
-                                       EGL_RENDERABLE_TYPE,
-                                       EGL_OPENGL_BIT,
-                                       EGL_RED_SIZE,
-                                       8,
-                                       EGL_GREEN_SIZE,
-                                       8,
-                                       EGL_BLUE_SIZE,
-                                       8,
-                                       EGL_DEPTH_SIZE,
-                                       16,
-                                       EGL_SAMPLE_BUFFERS,
-                                       samples > 0 ? 1 : 0,
-                                       EGL_SAMPLES,
-                                       samples > 0 ? samples : 0,
-                                       EGL_NONE};
+    // clang-format off
+    const EGLint configAttributes[] = {
+        EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
+        EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+        EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8,
+        EGL_DEPTH_SIZE, 16,
+        EGL_SAMPLE_BUFFERS, samples > 0 ? 1 : 0,
+        EGL_SAMPLES, samples > 0 ? samples : 0,
+        EGL_NONE};
+    // clang-format on
     EGLConfig config;
     EGLint found = 0;
     if (!eglChooseConfig(display, configAttributes, &config, 1, &found) || found < 1)
@@ -69,4 +62,6 @@ void headlessDestroy() {
     context = EGL_NO_CONTEXT;
 }
 
-bool headlessActive() { return context != EGL_NO_CONTEXT; }
+bool headlessActive() {
+    return context != EGL_NO_CONTEXT;
+}

@@ -9,5 +9,6 @@ void sleepMilliseconds(int milliseconds) {
     if (milliseconds <= 0) return;
     timespec wanted = {milliseconds / 1000, long(milliseconds % 1000) * 1000000L};
     timespec left;
-    while (nanosleep(&wanted, &left) != 0 && errno == EINTR) wanted = left;
+    while (nanosleep(&wanted, &left) != 0 && errno == EINTR)
+        wanted = left;
 }

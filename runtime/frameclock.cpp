@@ -51,7 +51,9 @@ float frameDemoTime(int64_t frame, FrameRate rate) {
 int64_t framesBefore(float endTime, FrameRate rate) {
     int64_t n = int64_t(double(endTime) / unitsPerSecond * double(rate.numerator) /
                         double(rate.denominator));
-    while (n > 0 && frameDemoTime(n - 1, rate) >= endTime) n--;
-    while (frameDemoTime(n, rate) < endTime) n++;
+    while (n > 0 && frameDemoTime(n - 1, rate) >= endTime)
+        n--;
+    while (frameDemoTime(n, rate) < endTime)
+        n++;
     return n;
 }

@@ -2,4 +2,6 @@
 // Usage: signalred [-window]
 #include "runtime/demo.h"
 
-int main(int argc, char** argv) { return demoMain(argc, argv); }
+int main(int argc, char** argv) {
+    return demoMain(argc, argv);
+}

@@ -57,7 +57,8 @@ void popAllAttributes() {
 }
 
 static void buildNoiseTable() {
-    for (int i = 0; i < 4096; i++) noiseTable[i] = i;
+    for (int i = 0; i < 4096; i++)
+        noiseTable[i] = i;
     for (int pass = 0; pass < 2; pass++) {
         for (int i = 0; i < 4096; i++) {
             int j = randomNext() & 0xFFF;
@@ -70,7 +71,8 @@ static void buildNoiseTable() {
 }
 
 void noiseHashReset() {
-    for (int& entry : noiseTable) entry = 0;
+    for (int& entry : noiseTable)
+        entry = 0;
     noiseTableBuilt = false;
 }
 

@@ -20,7 +20,9 @@ float widthFactor = 1.0f;
 static const double pi = 3.141592653589793;
 static const double warpDepth = 1.1140846016432675; // 7 / (2 pi)
 
-bool inSegment(float start, float end) { return demoTime >= start && demoTime < end; }
+bool inSegment(float start, float end) {
+    return demoTime >= start && demoTime < end;
+}
 
 double strobeEnvelope(float x) {
     double t0 = std::fmod(2.0 * double(x), 4.0);
@@ -41,7 +43,9 @@ TimelineBranch timelineBranch(float t) {
     return branchNone;
 }
 
-int rotatingScene(float t) { return int(std::trunc(8.0 * double(t))) & 3; }
+int rotatingScene(float t) {
+    return int(std::trunc(8.0 * double(t))) & 3;
+}
 
 void timelineUpdateFactors() {
     const float t = demoTime;
@@ -89,10 +93,18 @@ static void drawCuts(float t) {
 
 static void drawRotating(float t) {
     switch (rotatingScene(t)) {
-    case 0: drawBoxGridScene(); break;
-    case 1: drawLitCutScene(drawT80Model, 0.0f); break;
-    case 2: drawGlowCutScene(drawLugerModel, bindPhotoTexture); break;
-    default: drawOrbitScene(bindPhotoTexture, 0); break;
+    case 0:
+        drawBoxGridScene();
+        break;
+    case 1:
+        drawLitCutScene(drawT80Model, 0.0f);
+        break;
+    case 2:
+        drawGlowCutScene(drawLugerModel, bindPhotoTexture);
+        break;
+    default:
+        drawOrbitScene(bindPhotoTexture, 0);
+        break;
     }
     drawNoiseFilter(bindNoiseTexture, 0.9f);
 }
@@ -109,12 +121,12 @@ void runTimeline() {
     switch (timelineBranch(t)) {
     case branchOpening:
         drawBoxGridScene();
-        if (inSegment(2, 3))
-            drawTexturedRect(-1, 0.5f, -0.5f, 1, bindLogoTexture, GL_ONE, GL_ONE);
-        if (inSegment(4, 5))
-            drawTexturedRect(0.5f, -1, 1, -0.5f, bindTitleTexture, GL_ONE, GL_ONE);
+        if (inSegment(2, 3)) drawTexturedRect(-1, 0.5f, -0.5f, 1, bindLogoTexture, GL_ONE, GL_ONE);
+        if (inSegment(4, 5)) drawTexturedRect(0.5f, -1, 1, -0.5f, bindTitleTexture, GL_ONE, GL_ONE);
         break;
-    case branchCuts: drawCuts(t); break;
+    case branchCuts:
+        drawCuts(t);
+        break;
     case branchOrbit:
         drawOrbitScene(bindSphereMap, 1);
         drawTexturedRect(-1, -1, 1, 1, bindSilhouetteMask, GL_ZERO, GL_SRC_COLOR);
@@ -124,15 +136,22 @@ void runTimeline() {
         drawLitCutScene(drawMiniMeModel, 0.0f);
         drawNoiseFilter(bindNoiseTexture, float((std::sin(15.0 * sceneTime) + 1.0) * 0.5));
         break;
-    case branchFinale: drawFinaleScene(); break;
-    case branchRotating: drawRotating(t); break;
+    case branchFinale:
+        drawFinaleScene();
+        break;
+    case branchRotating:
+        drawRotating(t);
+        break;
     case branchPhoto:
         if (inSegment(32, 34)) brightness = float(brightness * ((34.0 - t) * 0.5));
         drawOrbitScene(bindPhotoTexture, 1);
         drawNoiseFilter(bindNoiseTexture, float((std::sin(5.0 * sceneTime) + 1.0) * 0.5));
         break;
-    case branchEnd: endShow(); break;
-    case branchNone: break;
+    case branchEnd:
+        endShow();
+        break;
+    case branchNone:
+        break;
     }
     popAllAttributes();
 }

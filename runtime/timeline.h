@@ -10,15 +10,15 @@ extern float widthFactor;
 
 // The segment of the script a frame falls into.
 enum TimelineBranch {
-    branchOpening,   // [0, 6): box grid, sceneTime jumping, captions
-    branchCuts,      // [6, 18): lit cut and glow cut scenes, panel, filters
-    branchOrbit,     // [18, 22): orbit scene under the silhouette mask and emblem
-    branchMiniMe,    // [22, 25): lit cut scene with the mini_me model
-    branchFinale,    // [25, 26): the finale
-    branchRotating,  // [26, 30): four scenes in turn
-    branchPhoto,     // [30, 34): orbit scene with the photograph, fading out
-    branchEnd,       // [34, 36): the program ends
-    branchNone,      // below 0 or 36 and above: nothing is drawn
+    branchOpening,  // [0, 6): box grid, sceneTime jumping, captions
+    branchCuts,     // [6, 18): lit cut and glow cut scenes, panel, filters
+    branchOrbit,    // [18, 22): orbit scene under the silhouette mask and emblem
+    branchMiniMe,   // [22, 25): lit cut scene with the mini_me model
+    branchFinale,   // [25, 26): the finale
+    branchRotating, // [26, 30): four scenes in turn
+    branchPhoto,    // [30, 34): orbit scene with the photograph, fading out
+    branchEnd,      // [34, 36): the program ends
+    branchNone,     // below 0 or 36 and above: nothing is drawn
 };
 
 // Draws one frame: pushes all attributes, sets light 0 and sphere-map generation,

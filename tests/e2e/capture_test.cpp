@@ -35,9 +35,8 @@ struct Capture : ::testing::Test {
 };
 
 TEST_F(Capture, TwoCapturesOfTheSameSettingsGiveIdenticalFrames) {
-    const std::vector<std::string> settings = {"--assets", assets,  "--size", "160x120",
-                                               "--fps",    "30",    "--from", "7.9",
-                                               "--to",     "8.1"};
+    const std::vector<std::string> settings = {"--assets", assets,   "--size", "160x120", "--fps",
+                                               "30",       "--from", "7.9",    "--to",    "8.1"};
     for (const char* run : {"a", "b"}) {
         std::vector<std::string> args = settings;
         args.insert(args.end(), {"--frames", dir + "/" + run});
@@ -84,26 +83,26 @@ TEST_F(Capture, VideoHasSoundAndPicturesOfTheSameLength) {
 TEST_F(Capture, InterruptedVideoIsStillPlayable) {
     std::string video = dir + "/cut.mp4";
     runCommand("mkdir -p '" + dir + "/run'", "");
-    Child child = startProgram({SIGNALRED_CAPTURE, "--assets", assets, "--size", "160x120",
-                                "--output", video},
-                               dir + "/run", {});
+    Child child = startProgram(
+        {SIGNALRED_CAPTURE, "--assets", assets, "--size", "160x120", "--output", video},
+        dir + "/run", {});
     sleep(4);
     ASSERT_TRUE(programRunning(child)) << readFile(child.stderrPath);
     kill(child.pid, SIGINT);
     EXPECT_EQ(waitProgram(child, 60), 130) << readFile(child.stderrPath);
     std::string probe;
-    EXPECT_EQ(runCommand("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" +
-                             video + "'",
-                         "", &probe),
-              0);
+    EXPECT_EQ(
+        runCommand("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" + video + "'",
+                   "", &probe),
+        0);
     EXPECT_NE(probe.find("h264"), std::string::npos) << probe;
     EXPECT_NE(probe.find("aac"), std::string::npos) << probe;
 }
 
 TEST_F(Capture, BadRequestsAreRefusedClearly) {
     runCommand("mkdir -p '" + dir + "/nomodels' && cp '" + assets + "/tembrix2.mp3' '" + dir +
-                   "/nomodels/' && mkdir -p '" + dir + "/nosound' && cp '" + assets +
-                   "'/*.3ds '" + dir + "/nosound/'",
+                   "/nomodels/' && mkdir -p '" + dir + "/nosound' && cp '" + assets + "'/*.3ds '" +
+                   dir + "/nosound/'",
                "");
     struct Case {
         std::vector<std::string> args;

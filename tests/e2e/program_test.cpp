@@ -19,40 +19,73 @@ struct ExitCase {
     std::string keys;             // typed into the window once it is shown
     int status;
     Stream stream;
-    std::string message;          // the whole text of that stream
-    bool exact = true;            // false: the stream only contains the message
+    std::string message; // the whole text of that stream
+    bool exact = true;   // false: the stream only contains the message
 };
 
-const std::string damaged =
-    "head -c 200 p08luger.3ds > cut && mv cut p08luger.3ds";
+const std::string damaged = "head -c 200 p08luger.3ds > cut && mv cut p08luger.3ds";
 
 const ExitCase exitCases[] = {
     {"EscapeInAWindow", {"-window"}, {}, "", "Escape", 0, toStdout, ""},
     {"EscapeInFullScreen", {}, {}, "", "Escape", 0, toStdout, ""},
     {"PlusKeepsPlayingUntilEscape", {"-window"}, {}, "", "plus plus Escape", 0, toStdout, ""},
-    {"EndOfTheShowAfterThirtyFourSkips", {"-window"}, {}, "",
+    {"EndOfTheShowAfterThirtyFourSkips",
+     {"-window"},
+     {},
+     "",
      "plus plus plus plus plus plus plus plus plus plus plus plus plus plus plus plus plus "
      "plus plus plus plus plus plus plus plus plus plus plus plus plus plus plus plus plus",
-     0, toStdout, ""},
-    {"AudioLibraryOfAnotherVersion", {"-window"}, {"LD_PRELOAD=" SIGNALRED_FAKE_MIXER}, "", "",
-     1, toStdout, "bassv.8 not loaded\n"},
-    {"NoSoundDevice", {"-window"}, {"SDL_AUDIODRIVER=no-such-driver"}, "", "", 1, toStdout,
+     0,
+     toStdout,
+     ""},
+    {"AudioLibraryOfAnotherVersion",
+     {"-window"},
+     {"LD_PRELOAD=" SIGNALRED_FAKE_MIXER},
+     "",
+     "",
+     1,
+     toStdout,
+     "bassv.8 not loaded\n"},
+    {"NoSoundDevice",
+     {"-window"},
+     {"SDL_AUDIODRIVER=no-such-driver"},
+     "",
+     "",
+     1,
+     toStdout,
      "Error(3): can't initialize sound device\n"},
-    {"MissingSoundtrack", {"-window"}, {}, "rm tembrix2.mp3", "", 1, toStdout,
+    {"MissingSoundtrack",
+     {"-window"},
+     {},
+     "rm tembrix2.mp3",
+     "",
+     1,
+     toStdout,
      "Error(2): can't play the file\n"},
-    {"ForeignSoundtrack", {"-window"}, {}, "echo not music > tembrix2.mp3", "", 1, toStdout,
+    {"ForeignSoundtrack",
+     {"-window"},
+     {},
+     "echo not music > tembrix2.mp3",
+     "",
+     1,
+     toStdout,
      "Error(41): can't play the file\n"},
-    {"MissingModel", {"-window"}, {}, "rm t80.3ds", "", 1, toStderr,
-     "file not found: t80.3ds\n"},
-    {"ForeignModel", {"-window"}, {}, "echo not a model > box2.3ds", "", 1, toStderr,
+    {"MissingModel", {"-window"}, {}, "rm t80.3ds", "", 1, toStderr, "file not found: t80.3ds\n"},
+    {"ForeignModel",
+     {"-window"},
+     {},
+     "echo not a model > box2.3ds",
+     "",
+     1,
+     toStderr,
      "not a 3ds file: box2.3ds\n"},
-    {"DamagedModel", {"-window"}, {}, damaged, "", 1, toStderr,
-     "damaged 3ds file: p08luger.3ds\n"},
-    {"NoDisplay", {"-window"}, {"DISPLAY"}, "", "", 1, toStderr, "failed to open display",
-     false},
+    {"DamagedModel", {"-window"}, {}, damaged, "", 1, toStderr, "damaged 3ds file: p08luger.3ds\n"},
+    {"NoDisplay", {"-window"}, {"DISPLAY"}, "", "", 1, toStderr, "failed to open display", false},
 };
 
-void PrintTo(const ExitCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ExitCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 struct ProgramExit : ::testing::TestWithParam<ExitCase> {
     XServer server;
@@ -77,7 +110,8 @@ struct ProgramExit : ::testing::TestWithParam<ExitCase> {
         for (int i = 0; i < 100 && id.empty() && programRunning(show); i++) {
             runCommand("xdotool search --onlyvisible --name signalred 2>/dev/null | head -n 1",
                        server.display, &id);
-            while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+            while (!id.empty() && (id.back() == '\n' || id.back() == ' '))
+                id.pop_back();
             if (id.empty()) usleep(100000);
         }
         return id;

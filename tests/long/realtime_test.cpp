@@ -20,7 +20,6 @@ double now() {
     return ts.tv_sec + ts.tv_nsec * 1e-9;
 }
 
-
 struct RealTime : ::testing::Test {
     XServer server;
     std::string dir;
@@ -47,7 +46,8 @@ struct RealTime : ::testing::Test {
         pid_t pid = fork();
         if (pid == 0) {
             volatile unsigned long spin = 0;
-            for (;;) spin = spin + 1;
+            for (;;)
+                spin = spin + 1;
         }
         hogs.push_back(pid);
     }

@@ -38,8 +38,8 @@ XServer startXServer() {
         dup2(null, 1);
         dup2(null, 2);
         std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-               "-nolisten", "tcp", "-noreset", (char*)nullptr);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+               "tcp", "-noreset", (char*)nullptr);
         _exit(127);
     }
     close(fds[1]);
@@ -47,7 +47,8 @@ XServer startXServer() {
     std::string number;
     char c;
     double deadline = now() + 20;
-    while (now() < deadline && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    while (now() < deadline && read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
     close(fds[0]);
     if (number.empty()) {
         stopXServer(server);
@@ -88,7 +89,8 @@ Child startProgram(const std::vector<std::string>& argv, const std::string& work
                 setenv(setting.substr(0, eq).c_str(), setting.substr(eq + 1).c_str(), 1);
         }
         std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
         execv(args[0], args.data());
         _exit(127);
@@ -129,7 +131,8 @@ int runCommand(const std::string& command, const std::string& display, std::stri
     std::string text;
     char buffer[4096];
     size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        text.append(buffer, n);
     int status = pclose(pipe);
     if (output) *output = text;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -151,8 +154,9 @@ std::string makeTempDir() {
 }
 
 bool makeTestMp3(const std::string& path, double seconds) {
-    std::string command = "ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=frequency=220:duration=" +
-                          std::to_string(seconds) + " -ac 2 -ar 44100 -b:a 64k '" + path + "'";
+    std::string command =
+        "ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=frequency=220:duration=" +
+        std::to_string(seconds) + " -ac 2 -ar 44100 -b:a 64k '" + path + "'";
     return system(command.c_str()) == 0;
 }
 

@@ -32,7 +32,8 @@ int waitProgram(Child& child, double seconds);
 bool programRunning(const Child& child);
 
 // Runs a shell command with DISPLAY set; returns its exit status and standard output.
-int runCommand(const std::string& command, const std::string& display, std::string* output = nullptr);
+int runCommand(const std::string& command, const std::string& display,
+               std::string* output = nullptr);
 
 std::string readFile(const std::string& path);
 // A new empty folder under the system's temporary folder.

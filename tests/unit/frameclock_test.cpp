@@ -16,8 +16,8 @@ TEST(FrameClock, FrameTimesFollowTheRate) {
 }
 
 TEST(FrameClock, TheShowHoldsEveryFrameBelowThirtyFour) {
-    for (FrameRate rate : {FrameRate{60, 1}, FrameRate{30, 1}, FrameRate{30000, 1001},
-                           FrameRate{1, 1}}) {
+    for (FrameRate rate :
+         {FrameRate{60, 1}, FrameRate{30, 1}, FrameRate{30000, 1001}, FrameRate{1, 1}}) {
         int64_t n = framesBefore(34.0f, rate);
         EXPECT_LT(frameDemoTime(n - 1, rate), 34.0f);
         EXPECT_GE(frameDemoTime(n, rate), 34.0f);
@@ -31,11 +31,11 @@ TEST(FrameClock, ParsesRates) {
         const char* text;
         bool ok;
         int64_t num, den;
-    } cases[] = {{"60", true, 60, 1},        {"30000/1001", true, 30000, 1001},
-                 {"0", false, 0, 0},         {"-30", false, 0, 0},
-                 {"29.97", false, 0, 0},     {"30/0", false, 0, 0},
-                 {"", false, 0, 0},          {"60fps", false, 0, 0},
-                 {"5000", false, 0, 0},      {"99999999999999", false, 0, 0}};
+    } cases[] = {{"60", true, 60, 1},    {"30000/1001", true, 30000, 1001},
+                 {"0", false, 0, 0},     {"-30", false, 0, 0},
+                 {"29.97", false, 0, 0}, {"30/0", false, 0, 0},
+                 {"", false, 0, 0},      {"60fps", false, 0, 0},
+                 {"5000", false, 0, 0},  {"99999999999999", false, 0, 0}};
     for (const Case& c : cases) {
         FrameRate rate{1, 1};
         EXPECT_EQ(parseFrameRate(c.text, &rate), c.ok) << c.text;
@@ -50,9 +50,9 @@ TEST(FrameClock, ParsesFourByThreeSizes) {
     struct Case {
         const char* text;
         bool ok;
-    } cases[] = {{"640x480", true}, {"1440x1080", true}, {"320x240", true},
-                 {"640x360", false}, {"640*480", false}, {"0x0", false},
-                 {"x480", false},   {"12x9", false},     {"16384x12288", false}};
+    } cases[] = {{"640x480", true},  {"1440x1080", true}, {"320x240", true},
+                 {"640x360", false}, {"640*480", false},  {"0x0", false},
+                 {"x480", false},    {"12x9", false},     {"16384x12288", false}};
     for (const Case& c : cases) {
         int w = 0, h = 0;
         EXPECT_EQ(parseFrameSize(c.text, &w, &h), c.ok) << c.text;

@@ -35,7 +35,8 @@ TEST(AudioVersion, MajorAndMinorMustMatch) {
 TEST_F(DummyAudio, PlaysAnMp3AsAStream) {
     std::string file = dir + "/tone.mp3";
     std::string command = "ffmpeg -nostdin -loglevel error -f lavfi -i sine=duration=1 -ac 2 "
-                          "-ar 44100 '" + file + "'";
+                          "-ar 44100 '" +
+                          file + "'";
     ASSERT_EQ(system(command.c_str()), 0);
     ASSERT_TRUE(audioInit(44100));
     AudioHandle stream = audioStreamCreateFile(file.c_str());

@@ -9,7 +9,9 @@
 namespace {
 
 int64_t ticks = 0;
-int64_t drivenCounter() { return ticks; }
+int64_t drivenCounter() {
+    return ticks;
+}
 
 const double secondsPerUnit = 960.0 / 184.1;
 

@@ -13,28 +13,32 @@ namespace {
 // Puts the generator where it stands after the start-up textures: 262,240 draws.
 void drawStartUpNumbers() {
     randomState = 1;
-    for (int i = 0; i < 262240; i++) randomNext();
+    for (int i = 0; i < 262240; i++)
+        randomNext();
     noiseHashReset();
 }
 
 TEST(Random, SequenceFromStateOne) {
     randomState = 1;
     const int expected[] = {41, 18467, 6334, 26500, 19169, 15724};
-    for (int value : expected) EXPECT_EQ(randomNext(), value);
+    for (int value : expected)
+        EXPECT_EQ(randomNext(), value);
 }
 
 TEST(NoiseHash, TableAndValuesAfterTheStartUpDraws) {
     drawStartUpNumbers();
     EXPECT_EQ(noiseHash(0, 0, 0), 2895);
     const int head[] = {1381, 1464, 478, 3972, 2515};
-    for (int i = 0; i < 5; i++) EXPECT_EQ(noiseTable[i], head[i]) << i;
+    for (int i = 0; i < 5; i++)
+        EXPECT_EQ(noiseTable[i], head[i]) << i;
     EXPECT_EQ(noiseTable[4095], 1278);
 
     struct Case {
         int x, y, z, hash;
-    } cases[] = {{0, 0, 0, 2895}, {1, 0, 0, 1916}, {-1, 0, 0, 774}, {4096, 0, 0, 2799},
-                 {0, 1, 3, 781}};
-    for (const Case& c : cases) EXPECT_EQ(noiseHash(c.x, c.y, c.z), c.hash) << c.x;
+    } cases[] = {
+        {0, 0, 0, 2895}, {1, 0, 0, 1916}, {-1, 0, 0, 774}, {4096, 0, 0, 2799}, {0, 1, 3, 781}};
+    for (const Case& c : cases)
+        EXPECT_EQ(noiseHash(c.x, c.y, c.z), c.hash) << c.x;
 }
 
 TEST(NoiseHash, TableIsAPermutationBuiltOnceWith8192Draws) {
@@ -43,13 +47,16 @@ TEST(NoiseHash, TableIsAPermutationBuiltOnceWith8192Draws) {
     noiseHash(5, 6, 7);
     uint32_t after = randomState;
     randomState = before;
-    for (int i = 0; i < 8192; i++) randomNext();
+    for (int i = 0; i < 8192; i++)
+        randomNext();
     EXPECT_EQ(after, randomState);
     noiseHash(-70000, 123456, -9);
     EXPECT_EQ(randomState, after);
     std::vector<int> seen(4096, 0);
-    for (int v : noiseTable) seen[v]++;
-    for (int count : seen) ASSERT_EQ(count, 1);
+    for (int v : noiseTable)
+        seen[v]++;
+    for (int count : seen)
+        ASSERT_EQ(count, 1);
 }
 
 TEST(RealityCheck, FiveHundredthCallEndsWithTheSiteCode) {
@@ -58,7 +65,8 @@ TEST(RealityCheck, FiveHundredthCallEndsWithTheSiteCode) {
     EXPECT_EXIT(
         {
             dup2(2, 1); // the message goes to standard output
-            for (int i = 0; i < 499; i++) realityCheck(129);
+            for (int i = 0; i < 499; i++)
+                realityCheck(129);
             fprintf(stderr, "499 passed\n");
             realityCheck(164);
         },

@@ -12,7 +12,8 @@ namespace {
 
 void startUpDraws() {
     randomState = 1;
-    for (int i = 0; i < 262240; i++) randomNext();
+    for (int i = 0; i < 262240; i++)
+        randomNext();
     noiseHashReset();
 }
 
@@ -36,9 +37,10 @@ TEST(Timeline, StrobeEnvelopeAtQuarterUnitsAndOverAPeriod) {
         float x;
         double value;
     } cases[] = {{0.0f, std::exp(-4.0)}, {0.25f, std::exp(-3.5)}, {0.5f, std::exp(-3.0)},
-                 {1.0f, std::exp(-2.0)}, {1.5f, std::exp(-1.0)}, {2.0f, std::exp(-4.0)},
+                 {1.0f, std::exp(-2.0)}, {1.5f, std::exp(-1.0)},  {2.0f, std::exp(-4.0)},
                  {19.5f, std::exp(-1.0)}};
-    for (const Case& c : cases) EXPECT_NEAR(strobeEnvelope(c.x), c.value, 1e-6) << c.x;
+    for (const Case& c : cases)
+        EXPECT_NEAR(strobeEnvelope(c.x), c.value, 1e-6) << c.x;
 
     double low = 1e9, high = 0, highAt = 0;
     for (int i = 0; i < 20000; i++) {
@@ -57,10 +59,18 @@ TEST(Timeline, BrightnessFollowsTheScript) {
     struct Case {
         float t;
         double brightness;
-    } cases[] = {{0.0f, std::exp(-4.0)},   {0.5f, std::exp(-3.0)}, {1.0f, std::exp(-2.0)},
-                 {1.5f, std::exp(-1.0)},   {2.0f, 1.0},            {17.9f, 1.0},
-                 {18.5f, std::exp(-3.0)},  {20.0f, 1.0},           {22.0f, 1.0},
-                 {28.0f, 1.3},             {28.0f + 1.0f / 64, 1.0}, {33.0f, 1.0 + 0.55}};
+    } cases[] = {{0.0f, std::exp(-4.0)},
+                 {0.5f, std::exp(-3.0)},
+                 {1.0f, std::exp(-2.0)},
+                 {1.5f, std::exp(-1.0)},
+                 {2.0f, 1.0},
+                 {17.9f, 1.0},
+                 {18.5f, std::exp(-3.0)},
+                 {20.0f, 1.0},
+                 {22.0f, 1.0},
+                 {28.0f, 1.3},
+                 {28.0f + 1.0f / 64, 1.0},
+                 {33.0f, 1.0 + 0.55}};
     for (const Case& c : cases) {
         factorsAt(c.t);
         EXPECT_NEAR(brightness, c.brightness, 1e-5) << c.t;
@@ -103,12 +113,13 @@ TEST(Timeline, BranchAtEveryBoundary) {
     struct Case {
         float t;
         TimelineBranch branch;
-    } cases[] = {{-0.5f, branchNone},      {0.0f, branchOpening},   {5.999f, branchOpening},
-                 {6.0f, branchCuts},       {17.999f, branchCuts},   {18.0f, branchOrbit},
-                 {22.0f, branchMiniMe},    {25.0f, branchFinale},   {26.0f, branchRotating},
-                 {30.0f, branchPhoto},     {33.999f, branchPhoto},  {34.0f, branchEnd},
-                 {35.999f, branchEnd},     {36.0f, branchNone},     {1000.0f, branchNone}};
-    for (const Case& c : cases) EXPECT_EQ(timelineBranch(c.t), c.branch) << c.t;
+    } cases[] = {{-0.5f, branchNone},   {0.0f, branchOpening},  {5.999f, branchOpening},
+                 {6.0f, branchCuts},    {17.999f, branchCuts},  {18.0f, branchOrbit},
+                 {22.0f, branchMiniMe}, {25.0f, branchFinale},  {26.0f, branchRotating},
+                 {30.0f, branchPhoto},  {33.999f, branchPhoto}, {34.0f, branchEnd},
+                 {35.999f, branchEnd},  {36.0f, branchNone},    {1000.0f, branchNone}};
+    for (const Case& c : cases)
+        EXPECT_EQ(timelineBranch(c.t), c.branch) << c.t;
 }
 
 TEST(Timeline, RotatingScenesChangeEveryEighthUnit) {
@@ -116,7 +127,8 @@ TEST(Timeline, RotatingScenesChangeEveryEighthUnit) {
         float t;
         int scene;
     } cases[] = {{26.0f, 0}, {26.125f, 1}, {26.25f, 2}, {26.375f, 3}, {26.5f, 0}, {29.99f, 3}};
-    for (const Case& c : cases) EXPECT_EQ(rotatingScene(c.t), c.scene) << c.t;
+    for (const Case& c : cases)
+        EXPECT_EQ(rotatingScene(c.t), c.scene) << c.t;
 }
 
 } // namespace

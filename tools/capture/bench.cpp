@@ -130,6 +130,7 @@ void runBenchmark(FrameRate rate, int width, int height, const double startupMs[
     rusage usage;
     getrusage(RUSAGE_SELF, &usage);
     printf("whole show: %.1f s of rendering for %.1f s of show (%.2fx real time)\n",
-           renderMs / 1000.0, frameSeconds(frames, rate), frameSeconds(frames, rate) * 1000.0 / renderMs);
+           renderMs / 1000.0, frameSeconds(frames, rate),
+           frameSeconds(frames, rate) * 1000.0 / renderMs);
     printf("peak memory: %.1f MiB\n", usage.ru_maxrss / 1024.0);
 }

@@ -17,7 +17,8 @@ static FILE* hashFile = nullptr;
 
 unsigned long long frameHash(const unsigned char* bytes, size_t count) {
     unsigned long long hash = 14695981039346656037ull;
-    for (size_t i = 0; i < count; i++) hash = (hash ^ bytes[i]) * 1099511628211ull;
+    for (size_t i = 0; i < count; i++)
+        hash = (hash ^ bytes[i]) * 1099511628211ull;
     return hash;
 }
 
@@ -41,16 +42,17 @@ static std::vector<std::string> ffmpegArguments(const EncoderSettings& s) {
     snprintf(rate, sizeof rate, "%lld/%lld", (long long)s.rate.numerator,
              (long long)s.rate.denominator);
     snprintf(seconds, sizeof seconds, "%.6f", s.seconds);
-    std::vector<std::string> args = {"ffmpeg",  "-nostdin", "-hide_banner", "-loglevel", "error",
-                                     "-y",      "-f",       "rawvideo",     "-pix_fmt",  "rgb24",
-                                     "-video_size", size,   "-framerate",   rate,        "-i",
-                                     "pipe:0"};
+    std::vector<std::string> args = {
+        "ffmpeg",   "-nostdin", "-hide_banner", "-loglevel", "error",      "-y", "-f", "rawvideo",
+        "-pix_fmt", "rgb24",    "-video_size",  size,        "-framerate", rate, "-i", "pipe:0"};
     switch (s.kind) {
     case encoderVideo:
-        args.insert(args.end(), {"-i", s.soundtrack, "-map", "0:v:0", "-map", "1:a:0", "-vf",
-                                 "vflip", "-c:v", "libx264", "-preset", "veryfast", "-crf", "18",
-                                 "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k", "-t",
-                                 seconds, "-shortest", "-movflags", "+faststart", s.output});
+        args.insert(args.end(),
+                    {"-i",         s.soundtrack, "-map",     "0:v:0",   "-map",      "1:a:0",
+                     "-vf",        "vflip",      "-c:v",     "libx264", "-preset",   "veryfast",
+                     "-crf",       "18",         "-pix_fmt", "yuv420p", "-c:a",      "aac",
+                     "-b:a",       "192k",       "-t",       seconds,   "-shortest", "-movflags",
+                     "+faststart", s.output});
         break;
     case encoderFrames:
         args.insert(args.end(), {"-vf", "vflip", s.output + "/frame%06d.png"});
@@ -58,7 +60,8 @@ static std::vector<std::string> ffmpegArguments(const EncoderSettings& s) {
     case encoderImage:
         args.insert(args.end(), {"-vf", "vflip", "-frames:v", "1", "-update", "1", s.output});
         break;
-    case encoderHashes: break;
+    case encoderHashes:
+        break;
     }
     return args;
 }
@@ -79,7 +82,8 @@ bool encoderStart(const EncoderSettings& settings) {
         close(fds[0]);
         close(fds[1]);
         std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(&a[0]);
+        for (std::string& a : args)
+            argv.push_back(&a[0]);
         argv.push_back(nullptr);
         execvp("ffmpeg", argv.data());
         _exit(127);

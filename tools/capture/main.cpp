@@ -39,7 +39,9 @@ static const char* const usage =
     "      --assets DIR         folder with the four models and tembrix2.mp3 (default .)\n";
 
 static volatile sig_atomic_t interrupted = 0;
-static void onInterrupt(int) { interrupted = 1; }
+static void onInterrupt(int) {
+    interrupted = 1;
+}
 
 [[noreturn]] static void fail(const std::string& message) {
     fprintf(stderr, "signalred-capture: %s\n", message.c_str());
@@ -109,11 +111,16 @@ int main(int argc, char** argv) {
             if (i + 1 >= argc) fail("option " + arg + " needs a value\n" + usage);
             return argv[++i];
         };
-        if (arg == "-o" || arg == "--output") output = value();
-        else if (arg == "--frames") framesDir = value();
-        else if (arg == "--hashes") hashes = value();
-        else if (arg == "--assets") assets = value();
-        else if (arg == "--bench") bench = true;
+        if (arg == "-o" || arg == "--output")
+            output = value();
+        else if (arg == "--frames")
+            framesDir = value();
+        else if (arg == "--hashes")
+            hashes = value();
+        else if (arg == "--assets")
+            assets = value();
+        else if (arg == "--bench")
+            bench = true;
         else if (arg == "--size") {
             if (!parseFrameSize(value(), &width, &height))
                 fail(std::string("bad size '") + argv[i] + "': give WxH of 4:3 shape, 16 to 8192");
