@@ -48,11 +48,10 @@ static std::vector<std::string> ffmpegArguments(const EncoderSettings& s) {
     switch (s.kind) {
     case encoderVideo:
         args.insert(args.end(),
-                    {"-i",         s.soundtrack, "-map",     "0:v:0",   "-map",      "1:a:0",
-                     "-vf",        "vflip",      "-c:v",     "libx264", "-preset",   "veryfast",
-                     "-crf",       "18",         "-pix_fmt", "yuv420p", "-c:a",      "aac",
-                     "-b:a",       "192k",       "-t",       seconds,   "-shortest", "-movflags",
-                     "+faststart", s.output});
+                    {"-i",       s.soundtrack, "-map",      "0:v:0",      "-map",   "1:a:0", "-vf",
+                     "vflip",    "-c:v",       "libx264",   "-preset",    s.preset, "-crf",  "18",
+                     "-pix_fmt", "yuv420p",    "-c:a",      "aac",        "-b:a",   "192k",  "-t",
+                     seconds,    "-shortest",  "-movflags", "+faststart", s.output});
         break;
     case encoderFrames:
         args.insert(args.end(), {"-vf", "vflip", s.output + "/frame%06d.png"});

@@ -20,7 +20,9 @@ struct EncoderSettings {
     int width = 640;
     int height = 480;
     FrameRate rate;
-    double seconds = 0; // length of the video; the audio is cut to it
+    double seconds = 0;               // length of the video; the audio is cut to it
+    std::string preset = "ultrafast"; // x264 speed preset: the fastest keeps a 60 fps capture
+                                      // ahead of real time on two cores, in larger files
 };
 
 // 64-bit FNV-1a hash of a block of bytes.

@@ -33,6 +33,8 @@ static const char* const usage =
     "      --fps RATE           frames a second, whole or a fraction such as 30000/1001\n"
     "                           (default 60)\n"
     "      --samples N          multisampling with N samples (default off)\n"
+    "      --preset NAME        x264 speed preset (default ultrafast; slower presets make\n"
+    "                           smaller files and take longer)\n"
     "      --from T --to T      capture only frames with demoTime in [from, to); frames\n"
     "                           before are still drawn, unwritten, so the show's random\n"
     "                           numbers come out as in a full run\n"
@@ -100,6 +102,7 @@ static void progress(int64_t done, int64_t total, double started, bool last) {
 }
 
 int main(int argc, char** argv) {
+    EncoderSettings encoding;
     std::string output, framesDir, hashes, assets = ".";
     FrameRate rate;
     int width = 640, height = 480, samples = 0;
@@ -147,7 +150,6 @@ int main(int argc, char** argv) {
         fail(std::string("choose one of --output, --frames, --hashes, --at or --bench\n") + usage);
     if (from >= to) fail("--from must lie before --to");
 
-    EncoderSettings encoding;
     encoding.width = width;
     encoding.height = height;
     encoding.rate = rate;
