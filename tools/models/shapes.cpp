@@ -172,13 +172,12 @@ static std::vector<P3> ringAt(const std::vector<P2>& outline, double z) {
     return ring;
 }
 
-void addExtrusion(Shape& shape, const std::vector<P2>& outline, const std::vector<char>& creases,
-                  double z0, double z1, double bevel, const Xform& place) {
-    Sweep sweep;
-    sweep.profileCreases = creases.empty() ? std::vector<char>(outline.size(), 1) : creases;
-    std::vector<P2> cap = outline;
+// The walls of an extrusion from z0 to z1 (bevelled from `cap` to `outline` and back
+// when bevel > 0) and its two caps.
+static void addCappedSweep(Shape& shape, Sweep& sweep, const std::vector<P2>& outline,
+                           const std::vector<P2>& cap, double z0, double z1, double bevel,
+                           const Xform& place) {
     if (bevel > 0) {
-        cap = insetOutline(outline, bevel);
         sweep.rings = {ringAt(cap, z0), ringAt(outline, z0 + bevel), ringAt(outline, z1 - bevel),
                        ringAt(cap, z1)};
         sweep.ringCreases = {1, 1, 1, 1};
@@ -188,6 +187,15 @@ void addExtrusion(Shape& shape, const std::vector<P2>& outline, const std::vecto
     addSweep(shape, sweep, place);
     addPolygon(shape, cap, z1, false, place);
     addPolygon(shape, cap, z0, true, place);
+}
+
+void addExtrusion(Shape& shape, const std::vector<P2>& outline, const std::vector<char>& creases,
+                  double z0, double z1, double bevel, const Xform& place) {
+    Sweep sweep;
+    sweep.profileCreases = creases.empty() ? std::vector<char>(outline.size(), 1) : creases;
+    std::vector<P2> cap = outline;
+    if (bevel > 0) cap = insetOutline(outline, bevel);
+    addCappedSweep(shape, sweep, outline, cap, z0, z1, bevel, place);
 }
 
 void addRoundedExtrusion(Shape& shape, const std::vector<P2>& corners,
@@ -203,15 +211,8 @@ void addRoundedExtrusion(Shape& shape, const std::vector<P2>& corners,
         for (double r : radii)
             smaller.push_back(r > 0 ? std::fmax(r - bevel, 0.02 * bevel) : 0);
         cap = filletOutline(insetOutline(corners, bevel), smaller, steps, nullptr);
-        sweep.rings = {ringAt(cap, z0), ringAt(outline, z0 + bevel), ringAt(outline, z1 - bevel),
-                       ringAt(cap, z1)};
-        sweep.ringCreases = {1, 1, 1, 1};
-    } else {
-        sweep.rings = {ringAt(outline, z0), ringAt(outline, z1)};
     }
-    addSweep(shape, sweep, place);
-    addPolygon(shape, cap, z1, false, place);
-    addPolygon(shape, cap, z0, true, place);
+    addCappedSweep(shape, sweep, outline, cap, z0, z1, bevel, place);
 }
 
 void addBox(Shape& shape, P3 size, double bevel, const Xform& place) {
