@@ -1,11 +1,11 @@
 // The box grid scene of the opening and the finale that brings it to a climax with
 // pulsing boxes, zoom streaks of the poster and the noise filter.
+#include "core/frame.h"
+#include "core/render.h"
 #include "effects/overlays.h"
-#include "effects/scenes.h"
 #include "effects/sceneframe.h"
+#include "effects/scenes.h"
 #include "effects/streaks.h"
-#include "runtime/render.h"
-#include "runtime/timeline.h"
 #include "textures/images.h"
 #include "textures/procedural.h"
 

@@ -1,10 +1,10 @@
 // The two jump-cut scenes: one large model, flat-lit in grey or added as a
 // sphere-mapped glowing ghost, over a slowly pulsing dark red.
-#include "effects/scenes.h"
+#include "core/frame.h"
+#include "core/render.h"
 #include "effects/sceneframe.h"
+#include "effects/scenes.h"
 #include "effects/streaks.h"
-#include "runtime/render.h"
-#include "runtime/timeline.h"
 #include "textures/images.h"
 
 #include <GL/gl.h>

@@ -1,9 +1,9 @@
 // The orbit close-up: the mini_me model, textured and unlit, seen from a camera
 // circling it at unit distance on a black background.
-#include "effects/scenes.h"
+#include "core/frame.h"
+#include "core/render.h"
 #include "effects/sceneframe.h"
-#include "runtime/render.h"
-#include "runtime/timeline.h"
+#include "effects/scenes.h"
 
 #include <GL/gl.h>
 

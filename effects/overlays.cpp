@@ -2,9 +2,9 @@
 // crawling green noise filter. Both draw in normalized device coordinates.
 #include "effects/overlays.h"
 
+#include "core/random.h"
+#include "core/render.h"
 #include "effects/sceneframe.h"
-#include "runtime/random.h"
-#include "runtime/render.h"
 
 // 1 / 32767: turns a draw of the shared generator into a texture offset in [0, 1].
 static const double randomUnit = 3.051850947599719e-05;

@@ -2,8 +2,8 @@
 // Everything but the frame and the drawing is plain arithmetic, free of GL.
 #include "effects/sceneframe.h"
 
+#include "core/render.h"
 #include "geometry/models.h"
-#include "runtime/render.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>

@@ -2,9 +2,9 @@
 // texture, added together so that they smear along a direction in depth.
 #include "effects/streaks.h"
 
+#include "core/render.h"
 #include "effects/overlays.h"
 #include "effects/sceneframe.h"
-#include "runtime/render.h"
 
 #include <GL/gl.h>
 

@@ -2,7 +2,7 @@
 // count and name the reader looks at; only an intact file is walked again to build.
 #include "geometry/load3ds.h"
 
-#include "runtime/render.h"
+#include "core/render.h"
 
 #include <cstdio>
 #include <cstdlib>

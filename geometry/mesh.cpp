@@ -2,7 +2,7 @@
 // lists. Growth and list compilation each spend one unit of the creation budget.
 #include "geometry/mesh.h"
 
-#include "runtime/render.h"
+#include "core/render.h"
 
 #include <GL/gl.h>
 #include <cstdio>

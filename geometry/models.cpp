@@ -2,9 +2,9 @@
 // published only when whole, and drawn through their meshes' display lists.
 #include "geometry/models.h"
 
+#include "core/render.h"
 #include "geometry/load3ds.h"
 #include "geometry/prepare.h"
-#include "runtime/render.h"
 
 #include <GL/gl.h>
 #include <cstdio>

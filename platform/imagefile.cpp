@@ -1,112 +1,71 @@
-// PNG writing and reading over zlib for 8-bit pictures, enough for the frames the
+// PNG writing and reading through libpng for 8-bit pictures, enough for the frames the
 // show renders off-screen and for comparing them with stored references.
 #include "platform/imagefile.h"
 
 #include <cerrno>
-#include <cstdint>
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <zlib.h>
-
-static const unsigned char pngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-
-static void putWord(std::vector<unsigned char>& out, uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back((unsigned char)(value >> shift));
-}
-
-static uint32_t getWord(const unsigned char* at) {
-    return uint32_t(at[0]) << 24 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 8 | at[3];
-}
-
-// Length, type, data and the CRC of type and data.
-static void putChunk(std::vector<unsigned char>& out, const char* type,
-                     const std::vector<unsigned char>& data) {
-    putWord(out, uint32_t(data.size()));
-    const size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    uLong crc = crc32(0L, out.data() + start, uInt(out.size() - start));
-    putWord(out, uint32_t(crc));
-}
+#include <png.h>
 
 static bool wellFormed(const RgbImage& image) {
     return image.width > 0 && image.height > 0 &&
            image.pixels.size() == size_t(image.width) * image.height * 3;
 }
 
-static int paeth(int left, int up, int upLeft) {
-    int p = left + up - upLeft;
-    int pa = abs(p - left), pb = abs(p - up), pc = abs(p - upLeft);
-    if (pa <= pb && pa <= pc) return left;
-    return pb <= pc ? up : upLeft;
+static bool refuse(const std::string& what, const char* why) {
+    fprintf(stderr, "%s: %s\n", what.c_str(), why);
+    return false;
 }
 
-// The filtered byte of filter `type` for raw byte x with neighbours a (left), b (up)
-// and c (up-left).
-static unsigned char filterByte(int type, int x, int a, int b, int c) {
-    switch (type) {
-    case 1:
-        return (unsigned char)(x - a);
-    case 2:
-        return (unsigned char)(x - b);
-    case 3:
-        return (unsigned char)(x - (a + b) / 2);
-    case 4:
-        return (unsigned char)(x - paeth(a, b, c));
-    default:
-        return (unsigned char)x;
-    }
+// libpng reports through these: an error unwinds to the setjmp of the call that
+// started the work, with the library's message kept for the caller to print.
+struct PngErrors {
+    char message[256] = "";
+};
+
+static void pngError(png_structp png, png_const_charp message) {
+    PngErrors* errors = static_cast<PngErrors*>(png_get_error_ptr(png));
+    snprintf(errors->message, sizeof errors->message, "%s", message);
+    png_longjmp(png, 1);
 }
 
-// Each row takes the filter whose output has the smallest sum of signed magnitudes,
-// the usual heuristic for good compression.
+static void pngWarning(png_structp, png_const_charp) {}
+
+static void appendBytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::vector<unsigned char>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+static void flushNothing(png_structp) {}
+
 std::vector<unsigned char> encodePng(const RgbImage& image) {
-    std::vector<unsigned char> png;
-    if (!wellFormed(image)) return png;
-    const size_t stride = size_t(image.width) * 3;
-    std::vector<unsigned char> filtered;
-    filtered.reserve((stride + 1) * image.height);
-    std::vector<unsigned char> candidate(stride), best(stride);
-    for (int y = 0; y < image.height; y++) {
-        const unsigned char* row = &image.pixels[y * stride];
-        const unsigned char* up = y > 0 ? row - stride : nullptr;
-        long bestCost = -1;
-        int bestType = 0;
-        for (int type = 0; type < 5; type++) {
-            long cost = 0;
-            for (size_t n = 0; n < stride; n++) {
-                int a = n >= 3 ? row[n - 3] : 0;
-                int b = up ? up[n] : 0;
-                int c = up && n >= 3 ? up[n - 3] : 0;
-                candidate[n] = filterByte(type, row[n], a, b, c);
-                cost += candidate[n] < 128 ? candidate[n] : 256 - candidate[n];
-            }
-            if (bestCost < 0 || cost < bestCost) {
-                bestCost = cost;
-                bestType = type;
-                best.swap(candidate);
-            }
-        }
-        filtered.push_back((unsigned char)bestType);
-        filtered.insert(filtered.end(), best.begin(), best.end());
+    std::vector<unsigned char> out;
+    if (!wellFormed(image)) return out;
+    PngErrors errors;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &errors, pngError, pngWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return out;
     }
-    uLongf packedSize = compressBound(uLong(filtered.size()));
-    std::vector<unsigned char> packed(packedSize);
-    if (compress2(packed.data(), &packedSize, filtered.data(), uLong(filtered.size()), 9) != Z_OK)
-        return png;
-    packed.resize(packedSize);
-
-    png.assign(pngSignature, pngSignature + 8);
-    std::vector<unsigned char> header;
-    putWord(header, uint32_t(image.width));
-    putWord(header, uint32_t(image.height));
-    header.insert(header.end(), {8, 2, 0, 0, 0}); // 8-bit RGB, deflate, no interlace
-    putChunk(png, "IHDR", header);
-    putChunk(png, "IDAT", packed);
-    putChunk(png, "IEND", {});
-    return png;
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        out.clear();
+        return out;
+    }
+    png_set_write_fn(png, &out, appendBytes, flushNothing);
+    png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const size_t stride = size_t(image.width) * 3;
+    for (int y = 0; y < image.height; y++)
+        png_write_row(png, &image.pixels[y * stride]);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
 }
 
 bool writePng(const std::string& path, const RgbImage& image) {
@@ -126,89 +85,64 @@ bool writePng(const std::string& path, const RgbImage& image) {
     return written;
 }
 
-static bool refuse(const std::string& what, const char* why) {
-    fprintf(stderr, "%s: %s\n", what.c_str(), why);
-    return false;
+// The bytes still to be handed to libpng.
+struct PngSource {
+    const unsigned char* at;
+    size_t left;
+};
+
+static void readBytes(png_structp png, png_bytep data, png_size_t length) {
+    PngSource* source = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (length > source->left) png_error(png, "truncated PNG file");
+    memcpy(data, source->at, length);
+    source->at += length;
+    source->left -= length;
 }
 
-// Undoes the row filters in place; `bpp` bytes per pixel, `stride` bytes per row.
-static bool unfilter(std::vector<unsigned char>& data, int height, size_t stride, int bpp) {
-    std::vector<unsigned char> previous(stride, 0);
-    for (int y = 0; y < height; y++) {
-        unsigned char* line = &data[y * (stride + 1)];
-        const int type = line[0];
-        unsigned char* row = line + 1;
-        if (type > 4) return false;
-        for (size_t n = 0; n < stride; n++) {
-            int a = n >= size_t(bpp) ? row[n - bpp] : 0;
-            int b = previous[n];
-            int c = n >= size_t(bpp) ? previous[n - bpp] : 0;
-            int predicted = type == 1   ? a
-                            : type == 2 ? b
-                            : type == 3 ? (a + b) / 2
-                            : type == 4 ? paeth(a, b, c)
-                                        : 0;
-            row[n] = (unsigned char)(row[n] + predicted);
-        }
-        memcpy(previous.data(), row, stride);
-    }
-    return true;
-}
-
+// Only what the show writes and its references use is read: 8-bit, non-interlaced
+// grey, RGB or RGBA, up to 16384 pixels a side; alpha is dropped and grey spread to RGB.
 bool decodePng(const std::vector<unsigned char>& bytes, RgbImage* image, const std::string& what) {
-    if (bytes.size() < 8 || memcmp(bytes.data(), pngSignature, 8) != 0)
+    if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0)
         return refuse(what, "not a PNG file");
-    uint32_t width = 0, height = 0;
-    int colourType = -1;
-    std::vector<unsigned char> packed;
-    size_t at = 8;
-    bool ended = false;
-    while (!ended) {
-        if (bytes.size() - at < 12) return refuse(what, "truncated PNG file");
-        const uint32_t length = getWord(&bytes[at]);
-        if (length > bytes.size() - at - 12) return refuse(what, "truncated PNG chunk");
-        const unsigned char* type = &bytes[at + 4];
-        const unsigned char* data = type + 4;
-        if (uint32_t(crc32(0L, type, length + 4)) != getWord(data + length))
-            return refuse(what, "damaged PNG chunk (CRC)");
-        if (memcmp(type, "IHDR", 4) == 0) {
-            if (length != 13) return refuse(what, "bad PNG header");
-            width = getWord(data);
-            height = getWord(data + 4);
-            colourType = data[9];
-            if (data[8] != 8 || data[10] != 0 || data[11] != 0 || data[12] != 0)
-                return refuse(what, "only 8-bit, non-interlaced PNG files are read");
-            if (colourType != 0 && colourType != 2 && colourType != 6)
-                return refuse(what, "only grey, RGB and RGBA PNG files are read");
-            if (width == 0 || height == 0 || width > 16384 || height > 16384)
-                return refuse(what, "PNG size out of range");
-        } else if (memcmp(type, "IDAT", 4) == 0) {
-            packed.insert(packed.end(), data, data + length);
-        } else if (memcmp(type, "IEND", 4) == 0) {
-            ended = true;
-        }
-        at += 12 + size_t(length);
+    PngErrors errors;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &errors, pngError, pngWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return refuse(what, "out of memory");
     }
-    if (colourType < 0) return refuse(what, "PNG file without header");
-    const int bpp = colourType == 6 ? 4 : colourType == 2 ? 3 : 1;
-    const size_t stride = size_t(width) * bpp;
-    std::vector<unsigned char> data((stride + 1) * height);
-    uLongf size = uLongf(data.size());
-    if (uncompress(data.data(), &size, packed.data(), uLong(packed.size())) != Z_OK ||
-        size != data.size())
-        return refuse(what, "damaged PNG picture data");
-    if (!unfilter(data, int(height), stride, bpp)) return refuse(what, "bad PNG row filter");
-
+    std::vector<unsigned char> pixels;
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return refuse(what, errors.message);
+    }
+    PngSource source{bytes.data(), bytes.size()};
+    png_set_read_fn(png, &source, readBytes);
+    png_set_user_limits(png, 16384, 16384);
+    png_read_info(png, info);
+    const int colourType = png_get_color_type(png, info);
+    if (png_get_bit_depth(png, info) != 8 ||
+        png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) {
+        png_error(png, "only 8-bit, non-interlaced PNG files are read");
+    }
+    if (colourType != PNG_COLOR_TYPE_GRAY && colourType != PNG_COLOR_TYPE_RGB &&
+        colourType != PNG_COLOR_TYPE_RGB_ALPHA) {
+        png_error(png, "only grey, RGB and RGBA PNG files are read");
+    }
+    if (colourType == PNG_COLOR_TYPE_RGB_ALPHA) png_set_strip_alpha(png);
+    if (colourType == PNG_COLOR_TYPE_GRAY) png_set_gray_to_rgb(png);
+    png_read_update_info(png, info);
+    const png_uint_32 width = png_get_image_width(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
+    const size_t stride = size_t(width) * 3;
+    pixels.resize(stride * height);
+    for (png_uint_32 y = 0; y < height; y++)
+        png_read_row(png, &pixels[y * stride], nullptr);
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
     image->width = int(width);
     image->height = int(height);
-    image->pixels.resize(size_t(width) * height * 3);
-    for (uint32_t y = 0; y < height; y++) {
-        const unsigned char* row = &data[y * (stride + 1) + 1];
-        unsigned char* out = &image->pixels[size_t(y) * width * 3];
-        for (uint32_t x = 0; x < width; x++)
-            for (int c = 0; c < 3; c++)
-                out[x * 3 + c] = row[x * bpp + (bpp == 1 ? 0 : c)];
-    }
+    image->pixels.swap(pixels);
     return true;
 }
 

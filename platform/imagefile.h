@@ -1,4 +1,4 @@
-// Pictures on disk: 8-bit RGB images written and read as PNG files (zlib-compressed),
+// Pictures on disk: 8-bit RGB images written and read as PNG files through libpng,
 // and the per-pixel comparison the golden-frame tests use.
 #pragma once
 #include <string>

@@ -10,6 +10,7 @@ int64_t currentCounter = 0;
 float clockRate = 0.0f;
 double clockAccum = 0.0;
 int skipCount = 0;
+float demoTime = 0.0f;
 
 static const float beatsPerMinute = 184.1f;
 static const float beatsPerUnitTimesSixty = 960.0f;

@@ -10,6 +10,9 @@ extern float clockRate;          // timeline units per tick, set on the first ca
 extern double clockAccum;        // sum of all increments, in timeline units
 extern int skipCount;            // '+' presses so far, each one unit ahead
 
+// The show's time in timeline units; 0 until the first idle call, written only by onIdle.
+extern float demoTime;
+
 // Adds the time since the previous call to the running sum and returns
 // skipCount + the sum. The first call starts the clock at (very nearly) 0; a gap
 // between calls is added in full.

@@ -7,6 +7,7 @@
 #include "platform/headless.h"
 #include "platform/sleep.h"
 #include "runtime/clock.h"
+#include "runtime/shutdown.h"
 #include "runtime/timeline.h"
 #include "textures/images.h"
 #include "textures/procedural.h"
@@ -16,10 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-float demoTime = 0.0f;
-int windowId = 0;
-bool gameModeActive = false;
 
 static const char* const musicFile = "tembrix2.mp3";
 
@@ -98,14 +95,6 @@ void fatalSoundError(const char* message) {
     fflush(stdout);
     audioFree();
     exit(1);
-}
-
-void endShow() {
-    if (gameModeActive)
-        glutLeaveGameMode();
-    else if (windowId != 0)
-        glutDestroyWindow(windowId);
-    exit(0);
 }
 
 int demoMain(int argc, char** argv) {

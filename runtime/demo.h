@@ -2,13 +2,6 @@
 // One thread: main and all callbacks run on the thread of GLUT's main loop.
 #pragma once
 
-// The show's time in timeline units; 0 until the first idle call, written only by onIdle.
-extern float demoTime;
-// The window to destroy at the end; 0 when there is none (game mode).
-extern int windowId;
-// True while the display is in GLUT's game mode (the desktop's mode was changed).
-extern bool gameModeActive;
-
 // The program: opens the display, prepares everything, starts the music and the
 // clock, and runs GLUT's main loop. Returns the exit status if the loop returns.
 int demoMain(int argc, char** argv);
@@ -27,5 +20,3 @@ void onKeyboard(unsigned char key, int x, int y);
 // Prints "Error(code): message\n" on standard output, releases the audio and ends
 // the process with status 1.
 [[noreturn]] void fatalSoundError(const char* message);
-// Gives the desktop back (leaves game mode or destroys the window) and exits with 0.
-[[noreturn]] void endShow();

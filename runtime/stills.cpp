@@ -2,10 +2,11 @@
 // generator state every time, so a picture depends only on its time and mode.
 #include "runtime/stills.h"
 
+#include "core/random.h"
+#include "core/render.h"
 #include "geometry/models.h"
+#include "runtime/clock.h"
 #include "runtime/demo.h"
-#include "runtime/random.h"
-#include "runtime/render.h"
 #include "textures/images.h"
 #include "textures/procedural.h"
 

@@ -2,20 +2,19 @@
 // calls within a frame fixes which random numbers each consumer gets.
 #include "runtime/timeline.h"
 
+#include "core/frame.h"
+#include "core/random.h"
+#include "core/render.h"
 #include "effects/overlays.h"
 #include "effects/scenes.h"
 #include "geometry/models.h"
-#include "runtime/demo.h"
-#include "runtime/random.h"
-#include "runtime/render.h"
+#include "runtime/clock.h"
+#include "runtime/shutdown.h"
 #include "textures/images.h"
 #include "textures/procedural.h"
 
 #include <GL/gl.h>
 #include <cmath>
-
-float sceneTime = 0.0f;
-float widthFactor = 1.0f;
 
 static const double pi = 3.141592653589793;
 static const double warpDepth = 1.1140846016432675; // 7 / (2 pi)

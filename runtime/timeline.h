@@ -2,12 +2,6 @@
 // scene and the overlays to draw, and the end of the show.
 #pragma once
 
-// The animation time of the scenes; set to demoTime every frame, offset by the
-// opening and overwritten by the jump-cut scenes.
-extern float sceneTime;
-// Horizontal frustum factor of the box grid scenes; 1 except for demoTime in (5.5, 6].
-extern float widthFactor;
-
 // The segment of the script a frame falls into.
 enum TimelineBranch {
     branchOpening,  // [0, 6): box grid, sceneTime jumping, captions

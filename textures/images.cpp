@@ -2,7 +2,7 @@
 // the texture (luminance-alpha, four-component or plain RGB) and then only binds it.
 #include "textures/images.h"
 
-#include "runtime/render.h"
+#include "core/render.h"
 #include "textures/images/pictures.h"
 #include "textures/jpeg.h"
 #include "textures/upload.h"

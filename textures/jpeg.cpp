@@ -2,7 +2,7 @@
 // that hands the decoder a stream straight from the program's constant data.
 #include "textures/jpeg.h"
 
-#include "runtime/render.h"
+#include "core/render.h"
 
 #include <cstdio>
 #include <cstdlib>

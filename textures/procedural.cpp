@@ -2,9 +2,9 @@
 // the green noise texture, computed once and uploaded through uploadTexture.
 #include "textures/procedural.h"
 
+#include "core/random.h"
+#include "core/render.h"
 #include "geometry/vec4.h"
-#include "runtime/random.h"
-#include "runtime/render.h"
 #include "textures/upload.h"
 
 #include <GL/gl.h>

@@ -2,7 +2,7 @@
 // the same level, an accepted one can continue as the next mipmap level.
 #include "textures/upload.h"
 
-#include "runtime/render.h"
+#include "core/render.h"
 #include "textures/pixels.h"
 
 #include <GL/gl.h>

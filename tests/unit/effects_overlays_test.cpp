@@ -1,8 +1,9 @@
 // The screen overlays on a known picture: orientation and placement of the textured
 // rectangle, the noise filter at strengths 0 and 1, random draws and left-over state.
+#include "core/frame.h"
+#include "core/random.h"
+#include "core/render.h"
 #include "effects/overlays.h"
-#include "runtime/random.h"
-#include "runtime/render.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/gl_state.h"
 

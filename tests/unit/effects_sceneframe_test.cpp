@@ -1,8 +1,8 @@
 // The scenes' shared arithmetic: camera phase, orbit and close-up eyes, jump-cut
 // time and the box grid's cells, all without a GL context.
+#include "core/random.h"
+#include "core/render.h"
 #include "effects/sceneframe.h"
-#include "runtime/random.h"
-#include "runtime/render.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

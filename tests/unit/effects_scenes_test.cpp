@@ -1,10 +1,11 @@
 // The five scenes on the headless context: what each leaves behind (state, matrices,
 // sceneTime, random draws), what the cut scenes hand their model, and the clear colours.
-#include "effects/scenes.h"
+#include "core/frame.h"
+#include "core/random.h"
+#include "core/render.h"
 #include "effects/sceneframe.h"
+#include "effects/scenes.h"
 #include "geometry/models.h"
-#include "runtime/random.h"
-#include "runtime/render.h"
 #include "runtime/timeline.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/gl_state.h"

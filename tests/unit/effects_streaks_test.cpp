@@ -1,7 +1,8 @@
 // The zoom streak overlay: which copies are drawn, where each one maps the texture,
 // how much light the stack adds and what state it leaves.
+#include "core/frame.h"
+#include "core/render.h"
 #include "effects/streaks.h"
-#include "runtime/render.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/gl_state.h"
 

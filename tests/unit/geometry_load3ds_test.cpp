@@ -1,8 +1,8 @@
 // The 3DS reader on fixtures built in code: what is read and what is passed over,
 // list order, chunk order, budget units, and the rejection of damaged files.
+#include "core/render.h"
 #include "geometry/load3ds.h"
 #include "geometry/write3ds.h"
-#include "runtime/render.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Mesh storage and drawing: the 3/2 growth and its budget units, the setters, the
 // display list's life and the 30000-triangle limit, and newest-first lists.
+#include "core/render.h"
 #include "geometry/mesh.h"
-#include "runtime/render.h"
 #include "tests/support/gl_context.h"
 
 #include <GL/gl.h>

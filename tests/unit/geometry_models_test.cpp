@@ -1,9 +1,9 @@
 // The model set on four small model files written in a private directory: loading
 // once, budget units, lazy display lists, the luger offset and the fatal messages.
-#include "geometry/models.h"
+#include "core/render.h"
 #include "geometry/mesh.h"
+#include "geometry/models.h"
 #include "geometry/write3ds.h"
-#include "runtime/render.h"
 #include "tests/support/gl_context.h"
 
 #include <GL/gl.h>

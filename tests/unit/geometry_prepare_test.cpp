@@ -1,7 +1,7 @@
 // Fitting models to unit size and computing normals and normal-derived texture
 // coordinates, with the guards for flat models and unused vertices.
+#include "core/render.h"
 #include "geometry/prepare.h"
-#include "runtime/render.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // The four committed model files: they load, fit the creation budget and the display
 // list limit, prepare to unit size in the orientation the scenes expect, and face out.
+#include "core/random.h"
+#include "core/render.h"
 #include "geometry/load3ds.h"
 #include "geometry/mesh.h"
 #include "geometry/prepare.h"
-#include "runtime/random.h"
-#include "runtime/render.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,7 +1,8 @@
 // The shared generator, the creation budget, the lattice hash and the
 // brightness-scaled colour and material.
-#include "runtime/random.h"
-#include "runtime/render.h"
+#include "core/frame.h"
+#include "core/random.h"
+#include "core/render.h"
 #include "tests/support/gl_context.h"
 
 #include <GL/gl.h>

@@ -1,8 +1,10 @@
 // The script's decisions from demoTime alone: segments, the strobe, brightness,
 // widthFactor, sceneTime and the branch chosen at each boundary.
+#include "core/frame.h"
+#include "core/random.h"
+#include "core/render.h"
+#include "runtime/clock.h"
 #include "runtime/demo.h"
-#include "runtime/random.h"
-#include "runtime/render.h"
 #include "runtime/timeline.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The seven image binders on a real GL: what each creates from its picture, that
 // later calls only bind, and that the decoded picture is released.
-#include "runtime/render.h"
+#include "core/render.h"
 #include "tests/support/gl_context.h"
 #include "textures/images.h"
 #include "textures/images/pictures.h"

@@ -1,6 +1,6 @@
 // Decoding of the built-in pictures from memory: output layout against the
 // library's own memory decoder, streams that end early, and damaged streams.
-#include "runtime/render.h"
+#include "core/render.h"
 #include "textures/images/pictures.h"
 #include "textures/jpeg.h"
 

@@ -1,7 +1,7 @@
 // The sphere map and the noise texture: their exact texels from the shared
 // generator's sequence, the number of draws, and create-once binding.
-#include "runtime/random.h"
-#include "runtime/render.h"
+#include "core/random.h"
+#include "core/render.h"
 #include "tests/support/gl_context.h"
 #include "textures/procedural.h"
 

@@ -1,6 +1,6 @@
 // The halving filter (box and kernel passes, odd sizes, clamping) and the texture
 // upload on a real GL: single levels, mipmap chains and the size fallback.
-#include "runtime/render.h"
+#include "core/render.h"
 #include "tests/support/gl_context.h"
 #include "textures/pixels.h"
 #include "textures/upload.h"

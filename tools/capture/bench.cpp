@@ -2,6 +2,7 @@
 // time is the GL's work, not only the submission.
 #include "tools/capture/bench.h"
 
+#include "runtime/clock.h"
 #include "runtime/demo.h"
 #include "textures/procedural.h"
 

@@ -5,6 +5,7 @@
 
 #include "geometry/models.h"
 #include "platform/headless.h"
+#include "runtime/clock.h"
 #include "runtime/demo.h"
 #include "runtime/frameclock.h"
 #include "textures/images.h"

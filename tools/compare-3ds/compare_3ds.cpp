@@ -1,7 +1,7 @@
 // compare_3ds: reads 3DS files with load3ds and with lib3ds and compares them mesh by
 // mesh. Usage: compare_3ds file...; prints one row per mesh, status 1 on a mismatch.
+#include "core/render.h"
 #include "geometry/load3ds.h"
-#include "runtime/render.h"
 
 #include <climits>
 #include <cstdio>

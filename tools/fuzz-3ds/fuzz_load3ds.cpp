@@ -1,8 +1,8 @@
 // libFuzzer entry for the 3DS parser: any bytes must be read or rejected without a
 // fault, and what is read must be a consistent mesh list that survives preparation.
+#include "core/render.h"
 #include "geometry/load3ds.h"
 #include "geometry/prepare.h"
-#include "runtime/render.h"
 
 #include <climits>
 #include <cstdlib>

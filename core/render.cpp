@@ -1,15 +1,15 @@
 // The shared render helpers: creation budget, brightness-scaled colour and
 // material, and noiseHash with its lazily shuffled permutation table.
-#include "runtime/render.h"
+#include "core/render.h"
 
-#include "runtime/random.h"
+#include "core/frame.h"
+#include "core/random.h"
 
 #include <GL/gl.h>
 #include <cstdio>
 #include <cstdlib>
 
 int realityBudget = 500;
-float brightness = 1.0f;
 int noiseTable[4096];
 
 static bool noiseTableBuilt = false;

@@ -4,8 +4,6 @@
 
 // Units left in the creation budget; starts at 500 and never refills.
 extern int realityBudget;
-// Global brightness, written by the timeline every frame; scales red, green, blue.
-extern float brightness;
 
 // Spends one unit of the creation budget for the calling `site`. The 500th call
 // prints "reality check failed (site)\n" on standard output and exits with status 1.

@@ -1,6 +1,6 @@
 // The shared linear congruential generator.
 // Its exact sequence is part of the show's look, so it is not the C library's.
-#include "runtime/random.h"
+#include "core/random.h"
 
 uint32_t randomState = 1;
 
