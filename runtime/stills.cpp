@@ -7,6 +7,7 @@
 #include "geometry/models.h"
 #include "runtime/clock.h"
 #include "runtime/demo.h"
+#include "runtime/dryrun.h"
 #include "textures/images.h"
 #include "textures/procedural.h"
 
@@ -55,6 +56,13 @@ void stillsDrawRun(float time, FrameRate rate) {
         if (!(at < time)) break;
         drawAt(at);
     }
+    drawAt(time);
+    glFinish();
+}
+
+void stillsDrawSkipped(float time, FrameRate rate) {
+    rewindGenerator();
+    skipFrames(framesBefore(time, rate), rate);
     drawAt(time);
     glFinish();
 }

@@ -18,5 +18,8 @@ void stillsDrawAlone(float time);
 // then the frame at `time`, from the same start as stillsDrawAlone. The random draws
 // of the noise filters and the timeline come out as in a run at that rate.
 void stillsDrawRun(float time, FrameRate rate);
+// The same picture as stillsDrawRun, with the frames before `time` counted (their
+// random draws made) instead of drawn.
+void stillsDrawSkipped(float time, FrameRate rate);
 // The colour buffer after the last frame, top row first.
 RgbImage stillsReadPicture();
