@@ -79,12 +79,15 @@ void noiseHashReset() {
 int noiseHash(int x, int y, int z) {
     if (!noiseTableBuilt) buildNoiseTable();
     const int* t = noiseTable;
-    // Right shifts of negative ints are arithmetic on every compiler this builds with.
-    int h0 = t[x & 0xFFF];
-    int h1 = t[(h0 + y) & 0xFFF];
-    int h2 = t[(h0 + z) & 0xFFF];
-    int h3 = t[(h1 + (x >> 12)) & 0xFFF];
-    int h4 = t[(h2 + (y >> 12)) & 0xFFF];
-    int h5 = t[(h3 + h4 + (z >> 12)) & 0xFFF];
-    return (h3 - h4 + h5) & 0xFFF;
+    // The sums wrap: they are taken in unsigned arithmetic, whose low 12 bits are those
+    // of the two's-complement sums. The shifts stay on the signed inputs, arithmetic on
+    // every compiler this builds with, so a negative coordinate keeps its high bits.
+    unsigned ux = unsigned(x), uy = unsigned(y), uz = unsigned(z);
+    unsigned h0 = unsigned(t[ux & 0xFFF]);
+    unsigned h1 = unsigned(t[(h0 + uy) & 0xFFF]);
+    unsigned h2 = unsigned(t[(h0 + uz) & 0xFFF]);
+    unsigned h3 = unsigned(t[(h1 + unsigned(x >> 12)) & 0xFFF]);
+    unsigned h4 = unsigned(t[(h2 + unsigned(y >> 12)) & 0xFFF]);
+    unsigned h5 = unsigned(t[(h3 + h4 + unsigned(z >> 12)) & 0xFFF]);
+    return int((h3 - h4 + h5) & 0xFFF);
 }

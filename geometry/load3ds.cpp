@@ -1,12 +1,16 @@
-// 3DS chunk-tree walk over a file held in memory. A first pass checks every header,
-// count and name the reader looks at; only an intact file is walked again to build.
+// 3DS files: regular files only, size and header checked before the whole is read; a first
+// pass checks every header, count and name, and only an intact file is walked to build.
 #include "geometry/load3ds.h"
 
 #include "core/render.h"
+#include "platform/inputfile.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 static const int loadSite = 427;
 
@@ -63,9 +67,40 @@ static bool countedListFits(const unsigned char* chunk, size_t entrySize, uint16
     return *count * entrySize <= length - headerSize - 2;
 }
 
+// The growth of one mesh's arrays as meshReserve performs it, followed through the
+// setter calls the build makes: both sides keep count == capacity, and a side that
+// grows takes the larger of the wish and 3/2 of its old capacity.
+struct Growth {
+    int64_t vertices;
+    int64_t triangles;
+    int units;
+};
+
+static int64_t grown(int64_t capacity, int64_t wanted) {
+    int64_t oneAndHalf = capacity * 3 / 2;
+    return wanted > oneAndHalf ? wanted : oneAndHalf;
+}
+
+// A list of n vertices or mapping coordinates, set from the last down.
+static void growVertexList(Growth* growth, int64_t n) {
+    if (n == 0 || n - 1 < growth->vertices) return;
+    growth->units++;
+    growth->vertices = grown(growth->vertices, n);
+}
+
+// Face i naming vertex indices up to k, set from the last face down.
+static void growFace(Growth* growth, int64_t i, int64_t k) {
+    if (i < growth->triangles && k < growth->vertices) return;
+    growth->units++;
+    if (k + 1 > growth->vertices) growth->vertices = grown(growth->vertices, k + 1);
+    if (i + 1 > growth->triangles) growth->triangles = grown(growth->triangles, i + 1);
+}
+
 // The children of one 0x4100 chunk, [begin, end). With a mesh the lists are stored,
-// each filled from its last entry down so that every array is sized once.
-static bool readTriangleMesh(const unsigned char* begin, const unsigned char* end, Mesh* mesh) {
+// each filled from its last entry down so that every array is sized once; without
+// one, `growth` follows the budget units that storing them will spend.
+static bool readTriangleMesh(const unsigned char* begin, const unsigned char* end, Mesh* mesh,
+                             Growth* growth) {
     for (const unsigned char* at = begin; at < end; at = chunkNext(at)) {
         if (!chunkFits(at, end)) return false;
         uint16_t id = chunkId(at);
@@ -73,8 +108,21 @@ static bool readTriangleMesh(const unsigned char* begin, const unsigned char* en
         size_t entrySize = id == vertexListChunk ? 12 : 8;
         uint16_t count;
         if (!countedListFits(at, entrySize, &count)) return false;
-        if (!mesh) continue;
         const unsigned char* entries = at + headerSize + 2;
+        if (!mesh) {
+            if (id != faceListChunk) {
+                growVertexList(growth, count);
+                continue;
+            }
+            for (int i = count - 1; i >= 0; i--) {
+                const unsigned char* entry = entries + size_t(i) * entrySize;
+                uint16_t k = readU16(entry);
+                if (readU16(entry + 2) > k) k = readU16(entry + 2);
+                if (readU16(entry + 4) > k) k = readU16(entry + 4);
+                growFace(growth, i, k);
+            }
+            continue;
+        }
         for (int i = count - 1; i >= 0; i--) {
             const unsigned char* entry = entries + size_t(i) * entrySize;
             if (id == vertexListChunk)
@@ -90,8 +138,9 @@ static bool readTriangleMesh(const unsigned char* begin, const unsigned char* en
 }
 
 // One 0x4000 chunk: its zero-terminated name, then children up to its end, of which the
-// first 0x4100 becomes a mesh at the front of `list` (when there is a list).
-static bool readObject(const unsigned char* object, MeshList* list) {
+// first 0x4100 becomes a mesh at the front of `list` (when there is a list; otherwise
+// it is counted in `scan`).
+static bool readObject(const unsigned char* object, MeshList* list, Scan3ds* scan) {
     const unsigned char* end = chunkNext(object);
     const unsigned char* name = object + headerSize;
     const unsigned char* zero =
@@ -103,19 +152,24 @@ static bool readObject(const unsigned char* object, MeshList* list) {
         if (!chunkFits(at, end)) return false;
         if (chunkId(at) != triangleMeshChunk) continue;
         Mesh* mesh = list ? newMesh() : nullptr;
-        if (!readTriangleMesh(at + headerSize, chunkNext(at), mesh)) {
+        Growth growth = {0, 0, 0};
+        if (!readTriangleMesh(at + headerSize, chunkNext(at), mesh, &growth)) {
             meshFree(mesh);
             return false;
         }
         if (mesh) meshListAdd(list, mesh);
+        if (scan) {
+            scan->meshes++;
+            scan->reserveUnits += growth.units;
+        }
         return true;
     }
     return true;
 }
 
 // Walks the main chunk of an intact-looking file down to the objects of its first
-// editor chunk. Without a list it only checks; false means damaged.
-static bool walkFile(const unsigned char* bytes, size_t size, MeshList* list) {
+// editor chunk. Without a list it only checks and fills `scan`; false means damaged.
+static bool walkFile(const unsigned char* bytes, size_t size, MeshList* list, Scan3ds* scan) {
     if (!chunkFits(bytes, bytes + size)) return false;
     const unsigned char* end = chunkNext(bytes);
     for (const unsigned char* at = bytes + headerSize; at < end; at = chunkNext(at)) {
@@ -125,68 +179,141 @@ static bool walkFile(const unsigned char* bytes, size_t size, MeshList* list) {
         for (const unsigned char* child = at + headerSize; child < editorEnd;
              child = chunkNext(child)) {
             if (!chunkFits(child, editorEnd)) return false;
-            if (chunkId(child) == objectChunk && !readObject(child, list)) return false;
+            if (chunkId(child) == objectChunk && !readObject(child, list, scan)) return false;
         }
         return true;
     }
     return true;
 }
 
-Load3dsResult parse3ds(const unsigned char* bytes, size_t size, MeshList** list) {
+Load3dsResult scan3ds(const unsigned char* bytes, size_t size, Scan3ds* scan) {
+    *scan = Scan3ds{0, 0};
     if (size < 2 || chunkId(bytes) != mainChunk) return load3dsNotA3ds;
-    if (!walkFile(bytes, size, nullptr)) return load3dsDamaged;
-    MeshList* result = newMeshList();
-    walkFile(bytes, size, result);
-    *list = result;
+    if (!walkFile(bytes, size, nullptr, scan)) {
+        *scan = Scan3ds{0, 0};
+        return load3dsDamaged;
+    }
+    return load3dsRead;
+}
+
+Load3dsResult parse3ds(const unsigned char* bytes, size_t size, MeshList** list) {
+    Scan3ds scan;
+    Load3dsResult result = scan3ds(bytes, size, &scan);
+    if (result != load3dsRead) return result;
+    MeshList* built = newMeshList();
+    walkFile(bytes, size, built, nullptr);
+    *list = built;
     return load3dsRead;
 }
 
 MeshList* load3dsFromMemory(const unsigned char* bytes, size_t size) {
     MeshList* list = nullptr;
-    switch (parse3ds(bytes, size, &list)) {
-    case load3dsRead:
-        return list;
-    case load3dsNotA3ds:
-        fputs("not a 3ds file", stderr);
-        return nullptr;
-    case load3dsDamaged:
-        fputs("damaged 3ds file", stderr);
-        return nullptr;
-    }
+    Load3dsResult result = parse3ds(bytes, size, &list);
+    if (result == load3dsRead) return list;
+    Load3dsFile failed = {result, nullptr, 0, 0, {0, 0}};
+    fputs(load3dsMessage(failed).c_str(), stderr);
     return nullptr;
 }
 
-// Reads the open file to its end (a directory or a device reads as empty).
-static unsigned char* readWhole(FILE* file, size_t* size) {
-    size_t capacity = 1 << 16;
-    unsigned char* buffer = static_cast<unsigned char*>(malloc(capacity));
-    *size = 0;
-    while (buffer) {
-        *size += fread(buffer + *size, 1, capacity - *size, file);
-        if (*size < capacity) break;
-        capacity *= 2;
-        unsigned char* grown = static_cast<unsigned char*>(realloc(buffer, capacity));
-        if (!grown) free(buffer);
-        buffer = grown;
+Load3dsResult check3dsHeader(const unsigned char* head, size_t count, int64_t fileSize) {
+    if (count < 2 || chunkId(head) != mainChunk) return load3dsNotA3ds;
+    if (count >= headerSize && int64_t(chunkLength(head)) > fileSize) return load3dsDamaged;
+    return load3dsRead;
+}
+
+// Reads up to `count` bytes at `offset`; the number read, or -1 with errno set.
+static int64_t readAt(int fd, unsigned char* into, size_t count, int64_t offset) {
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = pread(fd, into + done, count - done, off_t(offset + int64_t(done)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        done += size_t(n);
     }
-    if (!buffer) {
+    return int64_t(done);
+}
+
+// The checks and reads of read3ds after the file is open.
+static Load3dsFile readOpenFile(int fd, int64_t size, int unitLimit) {
+    Load3dsFile file = {load3dsRead, nullptr, 0, size, {0, 0}};
+    auto fail = [&file](Load3dsResult result, int error = 0) {
+        file.result = result;
+        file.error = error;
+        return file;
+    };
+    if (size > max3dsFileSize) return fail(load3dsTooLarge);
+    unsigned char head[headerSize];
+    int64_t got = readAt(fd, head, headerSize, 0);
+    if (got < 0) return fail(load3dsUnreadable, errno);
+    Load3dsResult verdict = check3dsHeader(head, size_t(got), size);
+    if (verdict != load3dsRead) return fail(verdict);
+    // The size was checked, so this is bounded; a file that shrank since is read as far
+    // as it goes, one that grew only up to the size it had.
+    unsigned char* bytes = static_cast<unsigned char*>(malloc(size_t(size) + 1));
+    if (!bytes) {
         fputs("out of memory\n", stderr);
         exit(1);
     }
-    return buffer;
+    got = readAt(fd, bytes, size_t(size), 0);
+    if (got < 0) {
+        int error = errno;
+        free(bytes);
+        return fail(load3dsUnreadable, error);
+    }
+    file.result = scan3ds(bytes, size_t(got), &file.scan);
+    if (file.result == load3dsRead && file.scan.meshes + file.scan.reserveUnits > unitLimit)
+        file.result = load3dsOverBudget;
+    if (file.result == load3dsRead) {
+        file.list = newMeshList();
+        walkFile(bytes, size_t(got), file.list, nullptr);
+    }
+    free(bytes);
+    return file;
+}
+
+Load3dsFile read3ds(const char* fileName, int unitLimit) {
+    InputFile input = openInputFile(fileName);
+    realityCheck(loadSite);
+    switch (input.status) {
+    case inputFileMissing:
+        return Load3dsFile{load3dsMissing, nullptr, 0, 0, {0, 0}};
+    case inputFileNotRegular:
+        return Load3dsFile{load3dsNotRegular, nullptr, 0, 0, {0, 0}};
+    case inputFileUnreadable:
+        return Load3dsFile{load3dsUnreadable, nullptr, input.error, 0, {0, 0}};
+    case inputFileOpen:
+        break;
+    }
+    Load3dsFile file = readOpenFile(input.fd, input.size, unitLimit);
+    close(input.fd);
+    return file;
+}
+
+std::string load3dsMessage(const Load3dsFile& file) {
+    switch (file.result) {
+    case load3dsRead:
+        return "";
+    case load3dsNotA3ds:
+        return "not a 3ds file";
+    case load3dsDamaged:
+        return "damaged 3ds file";
+    case load3dsMissing:
+        return "file not found";
+    case load3dsNotRegular:
+        return "not a regular file";
+    case load3dsUnreadable:
+        return std::string("cannot read file (") + strerror(file.error) + ")";
+    case load3dsTooLarge:
+        return "file too large (" + std::to_string(file.size) + " bytes)";
+    case load3dsOverBudget:
+        return "too many meshes (" + std::to_string(file.scan.meshes) + ")";
+    }
+    return "";
 }
 
 MeshList* load3ds(const char* fileName) {
-    FILE* file = fopen(fileName, "rb");
-    realityCheck(loadSite);
-    if (!file) {
-        fputs("file not found", stderr);
-        return nullptr;
-    }
-    size_t size;
-    unsigned char* bytes = readWhole(file, &size);
-    fclose(file);
-    MeshList* list = load3dsFromMemory(bytes, size);
-    free(bytes);
-    return list;
+    Load3dsFile file = read3ds(fileName, INT_MAX);
+    if (file.result != load3dsRead) fputs(load3dsMessage(file).c_str(), stderr);
+    return file.list;
 }

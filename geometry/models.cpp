@@ -18,14 +18,23 @@ MeshList* miniMeModel = nullptr;
 static const int loadModelsSite = 962;
 static int modelsLoaded = 0;
 
-// Reads and prepares one model; a file that cannot be read, or a mesh that could
-// never be cached in a display list, ends the program with status 1.
-static MeshList* loadModel(const char* fileName) {
-    MeshList* list = load3ds(fileName);
-    if (!list) {
-        fprintf(stderr, ": %s\n", fileName);
+// Reads and prepares one model; a file that cannot be read, a model set that the
+// creation budget could not draw, or a mesh that could never be cached in a display
+// list ends the program with status 1. `laterFiles` model files are still to be read
+// and `listsBefore` display lists are owed to the models read before this one.
+static MeshList* loadModel(const char* fileName, int laterFiles, int* listsBefore) {
+    // What must stay after this file is built: one opening unit for each later file,
+    // the display lists of all meshes read so far, the textures, and the last unit,
+    // which is never spent (the call that spends it ends the run). read3ds compares
+    // after spending its own opening unit.
+    int unitLimit = realityBudget - 1 - laterFiles - *listsBefore - textureUnitsAfterModels - 1;
+    Load3dsFile file = read3ds(fileName, unitLimit);
+    if (file.result != load3dsRead) {
+        fprintf(stderr, "%s: %s\n", load3dsMessage(file).c_str(), fileName);
         exit(1);
     }
+    MeshList* list = file.list;
+    *listsBefore += file.scan.meshes;
     // Such a mesh would spend a budget unit on every frame that draws it.
     for (MeshNode* node = list->first; node; node = node->next) {
         if (node->mesh->triangleCount >= meshDisplayListLimit) {
@@ -44,10 +53,11 @@ void loadModels() {
     if (modelsLoaded) return;
     modelsLoaded = 1;
     realityCheck(loadModelsSite);
-    t80Model = loadModel("t80.3ds");
-    boxModel = loadModel("box2.3ds");
-    lugerModel = loadModel("p08luger.3ds");
-    miniMeModel = loadModel("mini_me4.3ds");
+    int lists = 0;
+    t80Model = loadModel("t80.3ds", 3, &lists);
+    boxModel = loadModel("box2.3ds", 2, &lists);
+    lugerModel = loadModel("p08luger.3ds", 1, &lists);
+    miniMeModel = loadModel("mini_me4.3ds", 0, &lists);
 }
 
 void loadModelsReset() {

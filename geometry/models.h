@@ -4,6 +4,11 @@
 
 struct MeshList;
 
+// Creation-budget units spent after loadModels: the start-up textures (sphere map,
+// noise and five pictures, 16) and the two pictures first used during the show (6),
+// each one decode, one creation and one upload where the GL takes every size at once.
+const int textureUnitsAfterModels = 22;
+
 // Draws one prepared model at the current modelview matrix.
 typedef void (*ModelDrawer)();
 
@@ -15,8 +20,11 @@ extern MeshList* miniMeModel; // "mini_me4.3ds"
 // Loads, fits and computes normals for the four models; only the first call works
 // (and spends one creation-budget unit, site 962). A model file that cannot be read
 // ends the program with status 1 after the loader's message, ": " and the file name
-// and a line break ("file not found: t80.3ds"); so does a mesh of 30000 triangles or
-// more ("mesh too large (n triangles): t80.3ds"), which could not be cached.
+// and a line break ("file not found: t80.3ds", "not a regular file: t80.3ds"); so
+// does a mesh of 30000 triangles or more ("mesh too large (n triangles): t80.3ds"),
+// which could not be cached, and a model set whose meshes the budget could not all
+// draw once their files are read ("too many meshes (n): t80.3ds", n the meshes of the
+// file that passes the budget), which would otherwise end the show part-way through.
 void loadModels();
 // Releases the four models and forgets the first call (tests and tools); deleting
 // the display lists needs the GL context that made them.

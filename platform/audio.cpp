@@ -1,9 +1,13 @@
-// The show's audio library over SDL2_mixer. Loaded music lives in a small table
-// of slots whose index + 1 is the handle.
+// The show's audio library over SDL2_mixer. Loaded music lives in a small table of
+// slots whose index + 1 is the handle; files reach the mixer through a bounded view.
 #include "platform/audio.h"
+
+#include "platform/inputfile.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <cstdio>
+#include <unistd.h>
 
 static const int slotCount = 4;
 static Mix_Music* slots[slotCount];
@@ -30,7 +34,7 @@ bool audioVersionOk() {
 bool audioInit(int frequency) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail(audioErrorDriver);
     sdlStarted = true;
-    Mix_Init(MIX_INIT_MP3 | MIX_INIT_MOD);
+    Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG | MIX_INIT_FLAC | MIX_INIT_OPUS | MIX_INIT_MOD);
     if (Mix_OpenAudio(frequency, AUDIO_S16SYS, 2, audioBufferFrames) != 0)
         return fail(audioErrorDriver);
     deviceOpen = true;
@@ -38,27 +42,142 @@ bool audioInit(int frequency) {
     return true;
 }
 
-static AudioHandle load(const char* fileName, Mix_MusicType type) {
-    if (!deviceOpen) return fail(audioErrorNotInit);
-    int slot = 0;
-    while (slot < slotCount && slots[slot])
-        slot++;
-    if (slot == slotCount) return fail(audioErrorMemory);
-    SDL_RWops* file = SDL_RWFromFile(fileName, "rb");
-    if (!file) return fail(audioErrorFileOpen);
-    Mix_Music* music = Mix_LoadMUSType_RW(file, type, 1);
+// The first free slot, or -1.
+static int freeSlot() {
+    for (int slot = 0; slot < slotCount; slot++)
+        if (!slots[slot]) return slot;
+    return -1;
+}
+
+// A read-only view of the first `limit` bytes of an open file, for the mixer.
+struct FileWindow {
+    FILE* file;
+    int64_t limit;
+};
+
+static FileWindow* windowOf(SDL_RWops* rw) {
+    return static_cast<FileWindow*>(rw->hidden.unknown.data1);
+}
+
+static Sint64 windowSize(SDL_RWops* rw) {
+    return windowOf(rw)->limit;
+}
+
+static Sint64 windowSeek(SDL_RWops* rw, Sint64 offset, int whence) {
+    FileWindow* window = windowOf(rw);
+    Sint64 base = whence == RW_SEEK_SET ? 0
+                  : whence == RW_SEEK_END ? window->limit
+                                          : Sint64(ftello(window->file));
+    Sint64 at = base + offset;
+    if (at < 0) return SDL_SetError("seek before the start");
+    if (at > window->limit) at = window->limit;
+    if (fseeko(window->file, off_t(at), SEEK_SET) != 0) return SDL_SetError("seek failed");
+    return at;
+}
+
+static size_t windowRead(SDL_RWops* rw, void* into, size_t size, size_t count) {
+    FileWindow* window = windowOf(rw);
+    if (size == 0) return 0;
+    Sint64 left = window->limit - Sint64(ftello(window->file));
+    if (left <= 0) return 0;
+    if (Sint64(count) > left / Sint64(size)) count = size_t(left / Sint64(size));
+    return fread(into, size, count, window->file);
+}
+
+static size_t windowWrite(SDL_RWops*, const void*, size_t, size_t) {
+    return 0;
+}
+
+static int windowClose(SDL_RWops* rw) {
+    FileWindow* window = windowOf(rw);
+    fclose(window->file);
+    delete window;
+    SDL_FreeRW(rw);
+    return 0;
+}
+
+// Opens `fileName` for the mixer, seen only up to `limit` bytes, when it is a regular
+// file; *size is its whole size. On failure sets the code: audioErrorFileOpen for a
+// missing file or one that cannot be opened, audioErrorNotFile for anything else.
+static SDL_RWops* openMusicFile(const char* fileName, int64_t limit, int64_t* size) {
+    InputFile input = openInputFile(fileName);
+    if (input.status != inputFileOpen) {
+        fail(input.status == inputFileNotRegular ? audioErrorNotFile : audioErrorFileOpen);
+        return nullptr;
+    }
+    FILE* file = fdopen(input.fd, "rb");
+    SDL_RWops* rw = file ? SDL_AllocRW() : nullptr;
+    if (!rw) {
+        if (file) fclose(file);
+        else close(input.fd);
+        fail(audioErrorMemory);
+        return nullptr;
+    }
+    rw->type = SDL_RWOPS_UNKNOWN;
+    rw->size = windowSize;
+    rw->seek = windowSeek;
+    rw->read = windowRead;
+    rw->write = windowWrite;
+    rw->close = windowClose;
+    rw->hidden.unknown.data1 = new FileWindow{file, input.size < limit ? input.size : limit};
+    *size = input.size;
+    return rw;
+}
+
+// The stream formats SDL_mixer decodes from a file and recognises by their content.
+static bool isStreamType(Mix_MusicType type) {
+    return type == MUS_MP3 || type == MUS_OGG || type == MUS_FLAC || type == MUS_WAV ||
+           type == MUS_OPUS;
+}
+
+// Puts loaded music into a free slot; its handle, or 0 with the code set.
+static AudioHandle keep(Mix_Music* music) {
     if (!music) return fail(audioErrorFormat);
+    int slot = freeSlot();
+    if (slot < 0) {
+        Mix_FreeMusic(music);
+        return fail(audioErrorMemory);
+    }
     slots[slot] = music;
     lastError = audioOk;
     return AudioHandle(slot + 1);
 }
 
 AudioHandle audioStreamCreateFile(const char* fileName) {
-    return load(fileName, MUS_MP3);
+    if (!deviceOpen) return fail(audioErrorNotInit);
+    if (freeSlot() < 0) return fail(audioErrorMemory);
+    // SDL_mixer takes content it does not recognise for a module, whose decoder reads
+    // the file whole; so the type is found on at most the module size limit, and a
+    // larger file is opened again, whole, once it is known to be a stream.
+    int64_t size = 0;
+    SDL_RWops* head = openMusicFile(fileName, audioModuleSizeLimit, &size);
+    if (!head) return 0;
+    Mix_Music* music = Mix_LoadMUSType_RW(head, MUS_NONE, 1);
+    Mix_MusicType type = music ? Mix_GetMusicType(music) : MUS_NONE;
+    if (music && (!isStreamType(type) || size > audioModuleSizeLimit)) {
+        Mix_FreeMusic(music);
+        music = nullptr;
+        if (isStreamType(type)) {
+            SDL_RWops* whole = openMusicFile(fileName, size, &size);
+            if (!whole) return 0;
+            music = Mix_LoadMUSType_RW(whole, type, 1);
+        }
+    }
+    return keep(music);
 }
 
 AudioHandle audioMusicLoad(const char* fileName) {
-    return load(fileName, MUS_MOD);
+    if (!deviceOpen) return fail(audioErrorNotInit);
+    if (freeSlot() < 0) return fail(audioErrorMemory);
+    int64_t size = 0;
+    SDL_RWops* file = openMusicFile(fileName, audioModuleSizeLimit, &size);
+    if (!file) return 0;
+    // A module decoder reads the whole file; no tracker module comes near the limit.
+    if (size > audioModuleSizeLimit) {
+        SDL_RWclose(file);
+        return fail(audioErrorFormat);
+    }
+    return keep(Mix_LoadMUSType_RW(file, MUS_MOD, 1));
 }
 
 bool audioStart() {

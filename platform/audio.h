@@ -13,6 +13,7 @@ enum AudioError {
     audioErrorFileOpen = 2, // the file cannot be opened
     audioErrorDriver = 3,   // no audio driver or output device can be opened
     audioErrorNotInit = 8,  // audioInit has not succeeded
+    audioErrorNotFile = 27, // the name is not a regular file (directory, FIFO, device, socket)
     audioErrorFormat = 41,  // the file's contents are not of the asked format
     audioErrorUnknown = -1, // anything else the mixer reports
 };
@@ -26,10 +27,19 @@ bool audioVersionCompatible(int builtMajor, int builtMinor, int linkedMajor, int
 // Opens the default output device at `frequency` Hz, 16-bit stereo, with an output
 // buffer of 1024 frames. False on failure (see audioErrorCode).
 bool audioInit(int frequency);
-// Loads `fileName` (relative to the working directory) as an MP3 stream.
+// Both loaders open `fileName` (relative to the working directory) only when it is a
+// regular file, without blocking: audioErrorFileOpen when it is missing or cannot be
+// opened, audioErrorNotFile when it is no regular file, audioErrorFormat when its
+// content is not of the kind asked for.
+//
+// Loads `fileName` as a stream: any stream format SDL_mixer recognises by its content
+// (MP3, OGG Vorbis, Opus, FLAC, WAV), whatever the name.
 AudioHandle audioStreamCreateFile(const char* fileName);
-// Loads `fileName` as a tracker module (MOD, XM, S3M or IT).
+// Loads `fileName` as a tracker module (MOD, XM, S3M, IT and the other formats of
+// the mixer's module decoder); files over audioModuleSizeLimit are refused unread.
 AudioHandle audioMusicLoad(const char* fileName);
+// Module decoders read a file whole; no tracker module comes near this size.
+constexpr int64_t audioModuleSizeLimit = int64_t(64) << 20;
 // Lets the output device run.
 bool audioStart();
 // Plays the music once from its start.
