@@ -1,9 +1,11 @@
-// The capture's output stage: raw RGB frames piped into ffmpeg, which encodes an MP4
-// (H.264 with the soundtrack as AAC, read from its file) or writes numbered PNG files.
+// The capture's output stage: frames of RGBA bytes piped into ffmpeg, which encodes an
+// MP4 (H.264, with the music that plays under the pictures as AAC) or writes PNG files;
+// or hashed, one line a frame.
 #pragma once
 #include "runtime/frameclock.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 enum EncoderKind {
@@ -15,24 +17,36 @@ enum EncoderKind {
 
 struct EncoderSettings {
     EncoderKind kind = encoderVideo;
-    std::string output;     // file, or folder for numbered frames
+    std::string output;     // the file (or temporary file, or device) written, or the folder
+    bool device = false;    // `output` is a device or stream: an MP4 goes fragmented
+    int descriptor = -1;    // an inherited descriptor written in place of `output`
     std::string soundtrack; // the music file muxed into a video
     int width = 640;
     int height = 480;
     FrameRate rate;
-    double seconds = 0;               // length of the video; the audio is cut to it
+    int64_t firstFrame = 0;           // the show's number of the first frame handed over
+    double seconds = 0;               // length of the stretch; the audio is cut to it
+    double audioStart = 0;            // the soundtrack's time under the first frame, in seconds
     std::string preset = "ultrafast"; // x264 speed preset: the fastest keeps a 60 fps capture
                                       // ahead of real time on two cores, in larger files
 };
 
-// 64-bit FNV-1a hash of a block of bytes.
-unsigned long long frameHash(const unsigned char* bytes, size_t count);
+// 64-bit FNV-1a hash over the red, green and blue bytes of `pixels` RGBA pixels (alpha
+// is skipped, so the hash is that of the RGB picture).
+unsigned long long frameHash(const unsigned char* rgba, size_t pixels);
 // True when an ffmpeg program is on the PATH.
 bool encoderAvailable();
+// True when `name` is one of x264's speed presets.
+bool knownPreset(const std::string& name);
+// Length of a sound file in seconds (ffprobe); negative when it cannot be told.
+double soundLength(const std::string& path);
 // Starts ffmpeg in a process group of its own (so Ctrl-C reaches only the capture,
-// which then closes the pipe and lets ffmpeg finish a playable file).
+// which then closes the pipe and lets ffmpeg finish a playable file), or opens the
+// hash file.
 bool encoderStart(const EncoderSettings& settings);
-// Hands one frame of width x height RGB bytes, bottom row first (as glReadPixels gives it).
-bool encoderWrite(const unsigned char* rgb, size_t bytes);
-// Closes the pipe and waits for ffmpeg; true when it finished without error.
+// Hands one frame of width x height RGBA bytes, bottom row first (as glReadPixels
+// gives it). Safe to call from one thread other than the one that started it.
+bool encoderWrite(const unsigned char* rgba, size_t bytes);
+// Closes the pipe and waits for ffmpeg (or closes the hash file); true when it
+// finished without error.
 bool encoderFinish();

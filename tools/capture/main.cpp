@@ -2,16 +2,24 @@
 // at exact times, into an MP4, numbered PNG frames or one PNG; or benchmarks it.
 #include "tools/capture/bench.h"
 #include "tools/capture/encoder.h"
+#include "tools/capture/outputpath.h"
+#include "tools/capture/samples.h"
+#include "tools/capture/writer.h"
 
+#include "core/render.h"
+#include "geometry/load3ds.h"
 #include "geometry/models.h"
 #include "platform/headless.h"
 #include "runtime/clock.h"
 #include "runtime/demo.h"
+#include "runtime/dryrun.h"
 #include "runtime/frameclock.h"
 #include "textures/images.h"
 #include "textures/procedural.h"
 
 #include <GL/gl.h>
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -24,29 +32,42 @@
 
 static const char* const usage =
     "usage: signalred-capture [options]\n"
-    "  -o, --output FILE.mp4    capture the whole show to an MP4 (H.264 + AAC)\n"
-    "      --frames DIR         write every frame as DIR/frame000000.png ...\n"
+    "  -o, --output FILE.mp4    capture the show to an MP4: H.264, and as AAC the music\n"
+    "                           that plays under the captured pictures\n"
+    "      --frames DIR         write every frame as DIR/frame000000.png ..., numbered by\n"
+    "                           the show's frame (frame n is drawn at n / fps seconds)\n"
     "      --at TIME --output FILE.png\n"
     "                           one frame at demoTime TIME (timeline units, 0 to 34)\n"
     "      --hashes FILE        write one line per frame: a hash of its pixels\n"
     "      --bench              render the show without writing and print frame times\n"
-    "      --size WxH           frame size, 4:3 (default 640x480)\n"
+    "      --size WxH           frame size, 4:3, 16 to 8192 (default 640x480); even\n"
+    "                           width and height for an MP4\n"
     "      --fps RATE           frames a second, whole or a fraction such as 30000/1001\n"
     "                           (default 60)\n"
-    "      --samples N          multisampling with N samples (default off)\n"
-    "      --preset NAME        x264 speed preset (default ultrafast; slower presets make\n"
-    "                           smaller files and take longer)\n"
-    "      --from T --to T      capture only frames with demoTime in [from, to); frames\n"
-    "                           before are still drawn, unwritten, so the show's random\n"
-    "                           numbers come out as in a full run\n"
-    "      --assets DIR         folder with the four models and tembrix2.mp3 (default .)\n";
+    "      --samples N          multisampling with N samples, 0 (off, the default) to the\n"
+    "                           most the headless context offers\n"
+    "      --preset NAME        x264 speed preset of an MP4 (default ultrafast; slower\n"
+    "                           presets make smaller files and take longer)\n"
+    "      --from T --to T      capture only frames with demoTime in [from, to) (default\n"
+    "                           0 and 34); the frames before are not drawn, but their\n"
+    "                           random numbers are, so every frame equals a full run's\n"
+    "      --assets DIR         folder with the four models and tembrix2.mp3 (default .)\n"
+    "  -h, --help               this text\n"
+    "Outputs: a new file, a regular file (replaced only when the capture is complete),\n"
+    "a symbolic link to one (followed) or a character device such as /dev/null.\n"
+    "Exit status: 0 done; 1 writing failed (nothing partial is left); 2 request refused\n"
+    "(nothing drawn or written); 130 interrupted: an MP4 holding frames is finished and\n"
+    "kept, frames written to DIR stay, anything else is removed.\n";
 
 static volatile sig_atomic_t interrupted = 0;
 static void onInterrupt(int) {
     interrupted = 1;
 }
 
-[[noreturn]] static void fail(const std::string& message) {
+static OutputTarget target;
+
+[[noreturn]] static void refuse(const std::string& message) {
+    outputAbandon(&target);
     fprintf(stderr, "signalred-capture: %s\n", message.c_str());
     exit(2);
 }
@@ -67,7 +88,21 @@ static bool parseTime(const char* text, bool endAllowed, float* value) {
     return true;
 }
 
-static bool fileExists(const std::string& path) {
+// A whole number of at most four digits.
+static bool parseCount(const char* text, int* value) {
+    size_t length = strlen(text);
+    if (length == 0 || length > 4 || strspn(text, "0123456789") != length) return false;
+    *value = atoi(text);
+    return true;
+}
+
+static bool endsWith(std::string text, const std::string& suffix) {
+    std::transform(text.begin(), text.end(), text.begin(), ::tolower);
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+static bool regularFile(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
@@ -79,112 +114,187 @@ static std::string absolutePath(const std::string& path) {
     return std::string(cwd) + "/" + path;
 }
 
-// Checks that `path` can be created for writing, without leaving a file behind.
-static bool writable(const std::string& path) {
-    bool existed = fileExists(path);
-    FILE* f = fopen(path.c_str(), "ab");
-    if (!f) return false;
-    fclose(f);
-    if (!existed) unlink(path.c_str());
-    return true;
+// Refuses a model the show could not load (it would end the show with status 1).
+static void checkModel(const std::string& path) {
+    if (!regularFile(path)) refuse("missing model file " + path);
+    std::vector<unsigned char> bytes;
+    if (FILE* file = fopen(path.c_str(), "rb")) {
+        unsigned char block[65536];
+        size_t n;
+        while ((n = fread(block, 1, sizeof block, file)) > 0)
+            bytes.insert(bytes.end(), block, block + n);
+        fclose(file);
+    }
+    // Building the meshes spends creation budget; the show's own load must find it whole.
+    const int budget = realityBudget;
+    MeshList* list = nullptr;
+    Load3dsResult result = parse3ds(bytes.data(), bytes.size(), &list);
+    realityBudget = budget;
+    if (result != load3dsRead) refuse("damaged model file " + path);
+    bool tooLarge = false;
+    for (MeshNode* node = list->first; node; node = node->next)
+        tooLarge = tooLarge || node->mesh->triangleCount >= meshDisplayListLimit;
+    meshListFree(list);
+    if (tooLarge) refuse("model file " + path + " has a mesh too large to draw");
 }
 
-static void progress(int64_t done, int64_t total, double started, bool last) {
+static void progress(int64_t done, int64_t total, double started) {
     static double lastPrint = 0;
     double now = nowSeconds();
-    if (!last && now - lastPrint < 0.5) return;
+    if (now - lastPrint < 0.5) return;
     lastPrint = now;
     double fps = done / std::max(now - started, 1e-9);
     double left = fps > 0 ? (total - done) / fps : 0;
     fprintf(stderr, "\rframe %lld of %lld (%.1f%%), %.1f frames/s, %d:%02d left   ",
             (long long)done, (long long)total, 100.0 * done / total, fps, int(left) / 60,
             int(left) % 60);
-    if (last) fputc('\n', stderr);
 }
 
-int main(int argc, char** argv) {
-    EncoderSettings encoding;
-    std::string output, framesDir, hashes, assets = ".";
+static void finalProgress(int64_t written, int64_t total, double started) {
+    double took = nowSeconds() - started;
+    fprintf(stderr, "\r%lld of %lld frames written (%.1f%%) in %.1f s, %.1f frames/s      \n",
+            (long long)written, (long long)total, 100.0 * written / total, took,
+            written / std::max(took, 1e-9));
+}
+
+struct Request {
+    std::string output, framesDir, hashes, assets = ".", preset;
     FrameRate rate;
+    bool rateGiven = false, stretchGiven = false, bench = false;
+    std::string sizeText;
     int width = 640, height = 480, samples = 0;
     float at = -1, from = 0, to = 34;
-    bool bench = false;
+};
+
+static Request parseArguments(int argc, char** argv) {
+    Request r;
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
         auto value = [&]() -> const char* {
-            if (i + 1 >= argc) fail("option " + arg + " needs a value\n" + usage);
+            if (i + 1 >= argc) refuse("option " + arg + " needs a value\n" + usage);
             return argv[++i];
         };
         if (arg == "-o" || arg == "--output")
-            output = value();
+            r.output = value();
         else if (arg == "--frames")
-            framesDir = value();
+            r.framesDir = value();
         else if (arg == "--hashes")
-            hashes = value();
+            r.hashes = value();
         else if (arg == "--assets")
-            assets = value();
+            r.assets = value();
         else if (arg == "--bench")
-            bench = true;
-        else if (arg == "--size") {
-            if (!parseFrameSize(value(), &width, &height))
-                fail(std::string("bad size '") + argv[i] + "': give WxH of 4:3 shape, 16 to 8192");
+            r.bench = true;
+        else if (arg == "--preset") {
+            r.preset = value();
+            if (!knownPreset(r.preset))
+                refuse("unknown preset '" + r.preset +
+                       "': give ultrafast, superfast, veryfast, faster, fast, medium, slow, "
+                       "slower, veryslow or placebo");
+        } else if (arg == "--size") {
+            r.sizeText = value();
+            if (!parseFrameSize(r.sizeText, &r.width, &r.height))
+                refuse("bad size '" + r.sizeText + "': give WxH of 4:3 shape, 16 to 8192");
         } else if (arg == "--fps") {
-            if (!parseFrameRate(value(), &rate))
-                fail(std::string("bad frame rate '") + argv[i] + "': give e.g. 60 or 30000/1001");
+            r.rateGiven = true;
+            if (!parseFrameRate(value(), &r.rate))
+                refuse(std::string("bad frame rate '") + argv[i] + "': give e.g. 60 or 30000/1001");
         } else if (arg == "--samples") {
-            samples = atoi(value());
-            if (samples < 0 || samples > 16) fail("bad sample count: give 0 to 16");
+            if (!parseCount(value(), &r.samples))
+                refuse(std::string("bad sample count '") + argv[i] + "': give a whole number");
         } else if (arg == "--at" || arg == "--from" || arg == "--to") {
-            float* target = arg == "--at" ? &at : arg == "--from" ? &from : &to;
-            if (!parseTime(value(), arg == "--to", target))
-                fail(std::string("bad time '") + argv[i] + "': give demoTime from 0 to 34");
+            float* time = arg == "--at" ? &r.at : arg == "--from" ? &r.from : &r.to;
+            if (arg != "--at") r.stretchGiven = true;
+            if (!parseTime(value(), arg == "--to", time))
+                refuse(std::string("bad time '") + argv[i] + "': give demoTime from 0 to 34");
         } else if (arg == "-h" || arg == "--help") {
             fputs(usage, stdout);
-            return 0;
+            exit(0);
         } else {
-            fail("unknown argument '" + arg + "'\n" + usage);
+            refuse("unknown argument '" + arg + "'\n" + usage);
         }
     }
-    int modes = int(bench) + int(!framesDir.empty()) + int(!hashes.empty()) +
-                int(at >= 0 || !output.empty());
+    return r;
+}
+
+// Refuses options that contradict each other or that the chosen output would ignore.
+static EncoderKind checkRequest(Request& r) {
+    int modes = int(r.bench) + int(!r.framesDir.empty()) + int(!r.hashes.empty()) +
+                int(r.at >= 0 || !r.output.empty());
     if (modes != 1)
-        fail(std::string("choose one of --output, --frames, --hashes, --at or --bench\n") + usage);
-    if (from >= to) fail("--from must lie before --to");
+        refuse(std::string("choose one of --output, --frames, --hashes, --at or --bench\n") +
+               usage);
+    if (r.at >= 0 && r.output.empty()) refuse("--at needs --output FILE.png");
+    EncoderKind kind = !r.hashes.empty()      ? encoderHashes
+                       : !r.framesDir.empty() ? encoderFrames
+                       : r.at >= 0            ? encoderImage
+                                              : encoderVideo;
+    if (r.at >= 0 && (r.stretchGiven || r.rateGiven))
+        refuse("--at draws one frame alone: --from, --to and --fps do not apply");
+    if (r.bench && r.stretchGiven) refuse("--bench renders the whole show: no --from or --to");
+    if (!r.preset.empty() && (r.bench || kind != encoderVideo))
+        refuse("--preset applies to an MP4 (--output FILE.mp4) only");
+    if (r.from >= r.to) refuse("--from must lie before --to");
+    if (!r.bench && kind == encoderVideo && (r.width % 2 || r.height % 2))
+        refuse("bad size '" + r.sizeText + "': an MP4 (H.264, 4:2:0) needs even width and height");
+    if (r.samples > 0) {
+        int largest = largestSampleCount();
+        if (r.samples > largest)
+            refuse("bad sample count '" + std::to_string(r.samples) + "': give 0 to " +
+                   std::to_string(largest) + ", the most this context offers");
+    }
+    return kind;
+}
 
-    encoding.width = width;
-    encoding.height = height;
-    encoding.rate = rate;
-    const std::string assetsDir = absolutePath(assets);
+// The name of a file output tells its kind.
+static void checkName(const std::string& path, EncoderKind kind) {
+    if (kind == encoderVideo && !endsWith(path, ".mp4"))
+        refuse("--output " + path +
+               ": an MP4 is written to a name ending in .mp4 (a PNG of one "
+               "frame needs --at)");
+    if (kind == encoderImage && !endsWith(path, ".png"))
+        refuse("--output " + path + ": --at writes a PNG, to a name ending in .png");
+}
+
+int main(int argc, char** argv) {
+    Request request = parseArguments(argc, argv);
+    EncoderSettings encoding;
+    encoding.kind = checkRequest(request);
+    encoding.width = request.width;
+    encoding.height = request.height;
+    encoding.rate = request.rate;
+    if (!request.preset.empty()) encoding.preset = request.preset;
+
+    const std::string assetsDir = absolutePath(request.assets);
     for (const char* model : {"t80.3ds", "box2.3ds", "p08luger.3ds", "mini_me4.3ds"})
-        if (!fileExists(assetsDir + "/" + model))
-            fail(std::string("missing model file ") + assetsDir + "/" + model);
-    if (!hashes.empty()) {
-        encoding.kind = encoderHashes;
-        encoding.output = absolutePath(hashes);
-        if (!writable(encoding.output)) fail("cannot write " + encoding.output);
-    } else if (!bench) {
-        if (!encoderAvailable()) fail("ffmpeg is not installed (apt-get install ffmpeg)");
-        if (!framesDir.empty()) {
-            encoding.kind = encoderFrames;
-            encoding.output = absolutePath(framesDir);
-            mkdir(encoding.output.c_str(), 0755);
-            if (!writable(encoding.output + "/frame000000.png"))
-                fail("cannot write frames into " + encoding.output);
-        } else {
-            encoding.kind = at >= 0 ? encoderImage : encoderVideo;
-            if (output.empty()) fail("--at needs --output FILE.png");
-            encoding.output = absolutePath(output);
-            if (!writable(encoding.output)) fail("cannot write " + encoding.output);
-            if (encoding.kind == encoderVideo) {
-                encoding.soundtrack = assetsDir + "/tembrix2.mp3";
-                if (!fileExists(encoding.soundtrack))
-                    fail("missing soundtrack " + encoding.soundtrack);
-            }
-        }
+        checkModel(assetsDir + "/" + model);
+    if (!request.bench && encoding.kind != encoderHashes && !encoderAvailable())
+        refuse("ffmpeg is not installed (apt-get install ffmpeg)");
+    if (!request.bench && encoding.kind == encoderVideo) {
+        encoding.soundtrack = assetsDir + "/tembrix2.mp3";
+        if (!regularFile(encoding.soundtrack)) refuse("missing soundtrack " + encoding.soundtrack);
     }
 
-    if (!headlessCreate(width, height, samples)) fail("no headless OpenGL context");
-    if (chdir(assetsDir.c_str()) != 0) fail("cannot enter " + assetsDir);
+    // From here a Ctrl-C only stops the capture at the next frame, so that whatever
+    // was made on disk is finished or removed.
+    signal(SIGINT, onInterrupt);
+    signal(SIGTERM, onInterrupt);
+    signal(SIGXFSZ, SIG_IGN); // a file size limit shows as a failed write
+    if (!request.bench) {
+        const std::string& given = encoding.kind == encoderHashes   ? request.hashes
+                                   : encoding.kind == encoderFrames ? request.framesDir
+                                                                    : request.output;
+        std::string why;
+        if (!outputPrepare(given, encoding.kind == encoderFrames, &target, &why))
+            refuse("cannot write " + given + ": " + why);
+        if (target.place == placeFile) checkName(given, encoding.kind);
+        encoding.output = target.place == placeFile ? target.temp : target.path;
+        encoding.device = target.place == placeDevice;
+        encoding.descriptor = target.descriptor;
+    }
+
+    if (!headlessCreate(request.width, request.height, request.samples))
+        refuse("no headless OpenGL context");
+    if (chdir(assetsDir.c_str()) != 0) refuse("cannot enter " + assetsDir);
     double startup[3];
     double mark = nowSeconds();
     loadModels();
@@ -196,44 +306,89 @@ int main(int argc, char** argv) {
     mark = nowSeconds();
     setupDemo(); // the five pictures; models and procedural textures are made already
     startup[2] = (nowSeconds() - mark) * 1e3;
-    onReshape(width, height);
+    onReshape(request.width, request.height);
 
-    if (bench) {
-        runBenchmark(rate, width, height, startup);
+    if (request.bench) {
+        runBenchmark(request.rate, request.width, request.height, startup);
         return 0;
     }
 
     // Frames of the capture: [first, last) of the show's frames at this rate. A single
     // frame (--at) is drawn alone, right after the start-up.
-    int64_t first = at >= 0 ? 0 : framesBefore(from, rate);
-    int64_t last = at >= 0 ? 1 : framesBefore(to, rate);
-    encoding.seconds = frameSeconds(last - first, rate);
-    signal(SIGINT, onInterrupt);
-    signal(SIGTERM, onInterrupt);
-    if (!encoderStart(encoding)) fail("cannot start writing " + encoding.output);
-
-    std::vector<unsigned char> pixels(size_t(width) * height * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    double started = nowSeconds();
-    bool ok = true;
-    for (int64_t n = 0; n < last && !interrupted && ok; n++) {
-        demoTime = at >= 0 ? at : frameDemoTime(n, rate);
-        drawFrame();
-        if (n < first) continue;
-        glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-        ok = encoderWrite(pixels.data(), pixels.size());
-        progress(n - first + 1, last - first, started, false);
+    const bool single = request.at >= 0;
+    const int64_t first = single ? 0 : framesBefore(request.from, request.rate);
+    const int64_t last = single ? 1 : framesBefore(request.to, request.rate);
+    encoding.firstFrame = first;
+    encoding.seconds = frameSeconds(last - first, request.rate);
+    encoding.audioStart = frameSeconds(first, request.rate);
+    if (encoding.kind == encoderVideo) {
+        double music = soundLength(encoding.soundtrack);
+        double end = frameSeconds(last, request.rate);
+        if (music >= 0 && music < end)
+            fprintf(stderr,
+                    "signalred-capture: the soundtrack ends at %.3f s, before the pictures "
+                    "(%.3f s); silence fills the rest\n",
+                    music, end);
     }
-    bool finished = encoderFinish();
-    progress(last - first, last - first, started, true);
+    if (!single) skipFrames(first, request.rate);
+    const std::string& shown = target.path;
     if (interrupted) {
-        fprintf(stderr, "signalred-capture: interrupted; %s holds what was captured\n",
-                encoding.output.c_str());
+        outputAbandon(&target);
+        fprintf(stderr, "signalred-capture: interrupted before any frame was drawn; nothing "
+                        "was written\n");
         return 130;
     }
-    if (!ok || !finished) {
-        fprintf(stderr, "signalred-capture: failed writing %s\n", encoding.output.c_str());
+    if (!encoderStart(encoding)) {
+        outputAbandon(&target);
+        fprintf(stderr, "signalred-capture: cannot start writing %s\n", shown.c_str());
         return 1;
+    }
+
+    const size_t frameBytes = size_t(request.width) * request.height * 4;
+    FrameQueue queue;
+    queueStart(&queue, 3, frameBytes, encoderWrite);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    const double started = nowSeconds();
+    for (int64_t n = first; n < last && !interrupted; n++) {
+        demoTime = single ? request.at : frameDemoTime(n, request.rate);
+        drawFrame();
+        unsigned char* pixels = queueNextBuffer(&queue);
+        if (!pixels) break;
+        glReadPixels(0, 0, request.width, request.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        queueSubmit(&queue);
+        progress(n - first + 1, last - first, started);
+    }
+    const bool written = queueFinish(&queue);
+    const int64_t count = queueWritten(&queue);
+    const bool finished = encoderFinish();
+    finalProgress(count, last - first, started);
+
+    if (!written || !finished) {
+        outputAbandon(&target);
+        fprintf(stderr, "signalred-capture: failed writing %s; nothing partial is left\n",
+                shown.c_str());
+        return 1;
+    }
+    const bool keep = !interrupted || (count > 0 && encoding.kind == encoderVideo);
+    if (!keep) {
+        outputAbandon(&target);
+        if (encoding.kind == encoderFrames)
+            fprintf(stderr, "signalred-capture: interrupted; %lld frames written in %s\n",
+                    (long long)count, shown.c_str());
+        else
+            fprintf(stderr, "signalred-capture: interrupted; nothing was written to %s\n",
+                    shown.c_str());
+        return 130;
+    }
+    if (!outputCommit(&target)) {
+        fprintf(stderr, "signalred-capture: cannot move the finished file to %s: %s\n",
+                shown.c_str(), strerror(errno));
+        return 1;
+    }
+    if (interrupted) {
+        fprintf(stderr, "signalred-capture: interrupted; %s holds the %lld frames written\n",
+                shown.c_str(), (long long)count);
+        return 130;
     }
     return 0;
 }
