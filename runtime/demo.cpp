@@ -7,7 +7,10 @@
 #include "platform/headless.h"
 #include "platform/sleep.h"
 #include "runtime/clock.h"
+#include "runtime/livestats.h"
+#include "runtime/presentation.h"
 #include "runtime/shutdown.h"
+#include "runtime/signals.h"
 #include "runtime/timeline.h"
 #include "textures/images.h"
 #include "textures/procedural.h"
@@ -26,16 +29,23 @@ static void openWindow(const char* title) {
     windowId = glutCreateWindow(title);
 }
 
-// Full screen: the 640x480 game mode when the display can switch to it, otherwise
-// a 640 x 480 window made full screen (Xwayland, Xvfb and most desktops today).
+// Full screen: the 640x480 game mode when the display can switch to it. Otherwise
+// (Xwayland, Xvfb and most desktops today) a window that covers the screen from
+// (0, 0), which stands in for it: the frames show the 640 x 480 picture in the
+// centred 4:3 box. The size and place are given at creation, so the window covers the
+// screen also where no window manager acts on the full-screen request.
 static void openFullScreen(const char* title) {
     glutGameModeString("640x480:16");
     if (glutGameModeGet(GLUT_GAME_MODE_POSSIBLE)) {
         glutEnterGameMode();
         gameModeActive = glutGameModeGet(GLUT_GAME_MODE_ACTIVE) != 0;
+        // Every exit, the failure paths of the lower layers too, gives the mode back.
+        if (gameModeActive) atexit(leaveGameMode);
     }
     if (!gameModeActive) {
-        openWindow(title);
+        glutInitWindowSize(glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT));
+        glutInitWindowPosition(0, 0);
+        windowId = glutCreateWindow(title);
         glutFullScreen();
     }
 }
@@ -69,16 +79,22 @@ void drawFrame() {
 }
 
 void onIdle() {
+    if (int signal = pendingStopSignal()) endShowWith(stopSignalStatus(signal));
     demoTime = float(demoClock());
     glutPostRedisplay();
 }
 
 void onDisplay() {
-    drawFrame();
+    presentFrame(drawFrame);
     glutSwapBuffers();
+    liveStatsFrameShown(demoTime);
 }
 
+// The live program's frames set their own viewport from the size noted here
+// (runtime/presentation); the stills and the capture draw with this one.
 void onReshape(int width, int height) {
+    presenter.windowWidth = width;
+    presenter.windowHeight = height;
     glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -100,13 +116,17 @@ void fatalSoundError(const char* message) {
 int demoMain(int argc, char** argv) {
     glutInit(&argc, argv);
     bool useGameMode = true;
-    for (int i = 0; i < argc; i++)
+    for (int i = 0; i < argc; i++) {
         if (strcmp(argv[i], "-window") == 0) useGameMode = false;
+        if (strcmp(argv[i], "-native") == 0) presenter.native = true;
+    }
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_DEPTH);
     if (useGameMode)
         openFullScreen(argv[0]);
     else
         openWindow(argv[0]);
+    installStopSignals();
+    liveStatsStart();
     // Closing the window from the desktop returns from the main loop to the fade below.
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
 

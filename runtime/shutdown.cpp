@@ -2,16 +2,31 @@
 // exits, so the desktop gets its resolution back.
 #include "runtime/shutdown.h"
 
+#include "platform/audio.h"
+
 #include <GL/freeglut.h>
 #include <cstdlib>
 
 int windowId = 0;
 bool gameModeActive = false;
+void (*showEndingHook)(int status) = nullptr;
 
-void endShow() {
+void leaveGameMode() {
+    if (!gameModeActive) return;
+    gameModeActive = false;
+    glutLeaveGameMode();
+}
+
+void endShowWith(int status) {
+    if (showEndingHook) showEndingHook(status);
+    audioFree();
     if (gameModeActive)
-        glutLeaveGameMode();
+        leaveGameMode();
     else if (windowId != 0)
         glutDestroyWindow(windowId);
-    exit(0);
+    exit(status);
+}
+
+void endShow() {
+    endShowWith(0);
 }

@@ -1,11 +1,20 @@
 // Leaving the show: what was changed on the desktop (game mode, the window) is given
-// back before the process exits. Reached from the keyboard and from the timeline.
+// back before the process exits. Reached from the keyboard, the timeline and signals.
 #pragma once
 
 // The window to destroy at the end; 0 when there is none (game mode).
 extern int windowId;
 // True while the display is in GLUT's game mode (the desktop's mode was changed).
 extern bool gameModeActive;
+// Run first by endShowWith, with the exit status, while the window still exists (the
+// frame statistics); null for none.
+extern void (*showEndingHook)(int status);
 
-// Gives the desktop back (leaves game mode or destroys the window) and exits with 0.
+// Ends the show with status 0 (ESC, the end of the script).
 [[noreturn]] void endShow();
+// Runs the hook, releases the audio, gives the desktop back (leaves game mode or
+// destroys the window) and exits with `status`.
+[[noreturn]] void endShowWith(int status);
+// Leaves game mode when it is active; does nothing otherwise. Registered with atexit
+// once game mode is entered, so every exit (the failure paths too) restores the mode.
+void leaveGameMode();

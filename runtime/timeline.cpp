@@ -38,7 +38,7 @@ TimelineBranch timelineBranch(float t) {
     if (t >= 25.0f && t < 26.0f) return branchFinale;
     if (t >= 26.0f && t < 30.0f) return branchRotating;
     if (t >= 30.0f && t < 34.0f) return branchPhoto;
-    if (t >= 34.0f && t < 36.0f) return branchEnd;
+    if (t >= 34.0f) return branchEnd;
     return branchNone;
 }
 

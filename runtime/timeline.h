@@ -11,8 +11,8 @@ enum TimelineBranch {
     branchFinale,   // [25, 26): the finale
     branchRotating, // [26, 30): four scenes in turn
     branchPhoto,    // [30, 34): orbit scene with the photograph, fading out
-    branchEnd,      // [34, 36): the program ends
-    branchNone,     // below 0 or 36 and above: nothing is drawn
+    branchEnd,      // 34 and above: the program ends
+    branchNone,     // below 0: nothing is drawn
 };
 
 // Draws one frame: pushes all attributes, sets light 0 and sphere-map generation,

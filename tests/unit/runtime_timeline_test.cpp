@@ -119,7 +119,7 @@ TEST(Timeline, BranchAtEveryBoundary) {
                  {6.0f, branchCuts},    {17.999f, branchCuts},  {18.0f, branchOrbit},
                  {22.0f, branchMiniMe}, {25.0f, branchFinale},  {26.0f, branchRotating},
                  {30.0f, branchPhoto},  {33.999f, branchPhoto}, {34.0f, branchEnd},
-                 {35.999f, branchEnd},  {36.0f, branchNone},    {1000.0f, branchNone}};
+                 {35.999f, branchEnd},  {36.0f, branchEnd},     {1000.0f, branchEnd}};
     for (const Case& c : cases)
         EXPECT_EQ(timelineBranch(c.t), c.branch) << c.t;
 }

@@ -1,0 +1,173 @@
+// The 4:3 box and the three ways a frame reaches the window. The scaled way copies the
+// 640 x 480 area into a texture and draws it once as a nearest-neighbour quad.
+#include "runtime/presentation.h"
+
+#include <GL/gl.h>
+#include <cstdint>
+
+Presenter presenter;
+
+// Power-of-two sides, so the copy works on any OpenGL 1.1 implementation.
+static const int textureWidth = 1024;
+static const int textureHeight = 512;
+
+ScreenBox aspectBox(int width, int height) {
+    ScreenBox box;
+    if (width < 1 || height < 1) return box;
+    // 4:3 in integers: the box is as wide as the window when 3 * width <= 4 * height.
+    if (int64_t(width) * 3 <= int64_t(height) * 4) {
+        box.width = width;
+        box.height = int(int64_t(width) * 3 / 4);
+    } else {
+        box.height = height;
+        box.width = int(int64_t(height) * 4 / 3);
+    }
+    box.x = (width - box.width) / 2;
+    box.y = (height - box.height) / 2;
+    return box;
+}
+
+PresentPlan planPresentation(int width, int height, bool native, bool areaAtTop) {
+    PresentPlan plan;
+    plan.box = aspectBox(width, height);
+    if (width == pictureWidth && height == pictureHeight) {
+        plan.mode = presentDirect;
+        plan.area = plan.box;
+    } else if (native || width < pictureWidth || height < pictureHeight) {
+        plan.mode = presentNative;
+        plan.area = plan.box;
+    } else {
+        plan.mode = presentScaled;
+        plan.area =
+            ScreenBox{0, areaAtTop ? height - pictureHeight : 0, pictureWidth, pictureHeight};
+    }
+    return plan;
+}
+
+int pictureColumnOf(int boxX, int boxWidth, int pictureSize) {
+    // floor((boxX + 0.5) * pictureSize / boxWidth), the texel a pixel centre samples.
+    return int((int64_t(2 * boxX + 1) * pictureSize) / (int64_t(2) * boxWidth));
+}
+
+static void useArea(const ScreenBox& area) {
+    glViewport(area.x, area.y, area.width, area.height);
+    glScissor(area.x, area.y, area.width, area.height);
+}
+
+static void clearWindowBlack() {
+    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_SCISSOR_BIT | GL_VIEWPORT_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glPopAttrib();
+}
+
+static void bindPictureTexture() {
+    if (presenter.texture == 0) {
+        GLuint name = 0;
+        glGenTextures(1, &name);
+        presenter.texture = name;
+        glBindTexture(GL_TEXTURE_2D, name);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, textureWidth, textureHeight, 0, GL_RGB,
+                     GL_UNSIGNED_BYTE, nullptr);
+    } else {
+        glBindTexture(GL_TEXTURE_2D, presenter.texture);
+    }
+}
+
+static void pushIdentity(GLenum mode) {
+    glMatrixMode(mode);
+    glPushMatrix();
+    glLoadIdentity();
+}
+
+static void popMatrix(GLenum mode) {
+    glMatrixMode(mode);
+    glPopMatrix();
+}
+
+// Copies the area into the texture, clears the window black and draws the texture
+// into the box, every GL setting it touches given back.
+static void scaleAreaIntoBox(const PresentPlan& plan) {
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    bindPictureTexture();
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, plan.area.x, plan.area.y, pictureWidth,
+                        pictureHeight);
+    clearWindowBlack();
+
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_FOG);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_TEXTURE_GEN_S);
+    glDisable(GL_TEXTURE_GEN_T);
+    glDisable(GL_COLOR_LOGIC_OP);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glViewport(plan.box.x, plan.box.y, plan.box.width, plan.box.height);
+    pushIdentity(GL_TEXTURE);
+    pushIdentity(GL_PROJECTION);
+    pushIdentity(GL_MODELVIEW);
+
+    const float right = float(pictureWidth) / textureWidth;
+    const float top = float(pictureHeight) / textureHeight;
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(-1, -1);
+    glTexCoord2f(right, 0);
+    glVertex2f(1, -1);
+    glTexCoord2f(right, top);
+    glVertex2f(1, 1);
+    glTexCoord2f(0, top);
+    glVertex2f(-1, 1);
+    glEnd();
+
+    popMatrix(GL_TEXTURE);
+    popMatrix(GL_PROJECTION);
+    popMatrix(GL_MODELVIEW);
+    glPopAttrib();
+}
+
+void presentFrame(void (*draw)()) {
+    const PresentPlan plan = planPresentation(presenter.windowWidth, presenter.windowHeight,
+                                              presenter.native, presenter.areaAtTop);
+    if (plan.mode == presentDirect) {
+        glViewport(0, 0, pictureWidth, pictureHeight);
+        draw();
+        return;
+    }
+    if (plan.mode == presentNative) clearWindowBlack();
+    // The scenes' clears and full-screen quads stay inside the area.
+    useArea(plan.area);
+    glEnable(GL_SCISSOR_TEST);
+    draw();
+    glDisable(GL_SCISSOR_TEST);
+    if (plan.mode == presentScaled) scaleAreaIntoBox(plan);
+}
+
+void presentFloorFrame() {
+    const PresentPlan plan = planPresentation(presenter.windowWidth, presenter.windowHeight,
+                                              presenter.native, presenter.areaAtTop);
+    if (plan.mode == presentScaled)
+        scaleAreaIntoBox(plan);
+    else if (plan.mode == presentNative)
+        clearWindowBlack();
+}
+
+void presentRelease() {
+    if (presenter.texture != 0) {
+        GLuint name = presenter.texture;
+        glDeleteTextures(1, &name);
+        presenter.texture = 0;
+    }
+}

@@ -1,0 +1,34 @@
+// Stop signals caught in the process: noted, not acted on, and SDL told to keep out.
+#include "runtime/signals.h"
+
+#include <gtest/gtest.h>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+TEST(StopSignals, HandlerNotesTheFirstSignalAndSdlIsToldToKeepOut) {
+    struct sigaction saved[3];
+    const int signals[3] = {SIGINT, SIGTERM, SIGHUP};
+    for (int i = 0; i < 3; i++)
+        sigaction(signals[i], nullptr, &saved[i]);
+    installStopSignals();
+    const char* hint = getenv("SDL_NO_SIGNAL_HANDLERS");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_STREQ(hint, "1");
+    EXPECT_EQ(pendingStopSignal(), 0);
+    // The process survives every one of them; the first is the one kept.
+    raise(SIGTERM);
+    raise(SIGHUP);
+    raise(SIGINT);
+    EXPECT_EQ(pendingStopSignal(), SIGTERM);
+    EXPECT_EQ(stopSignalStatus(SIGINT), 130);
+    EXPECT_EQ(stopSignalStatus(SIGTERM), 143);
+    EXPECT_EQ(stopSignalStatus(SIGHUP), 129);
+    for (int i = 0; i < 3; i++)
+        sigaction(signals[i], &saved[i], nullptr);
+    unsetenv("SDL_NO_SIGNAL_HANDLERS");
+}
+
+} // namespace
