@@ -1,0 +1,24 @@
+// The GLUT calls the browser's GLUT lacks: game mode (never possible in a page, so the
+// show opens its window), the window choice and the freeglut options.
+#include <GL/freeglut.h>
+
+extern "C" {
+
+void glutGameModeString(const char*) {}
+
+// GLUT_GAME_MODE_POSSIBLE and GLUT_GAME_MODE_ACTIVE are 0; every other query as well.
+int glutGameModeGet(GLenum) {
+    return 0;
+}
+
+int glutEnterGameMode(void) {
+    return 0;
+}
+
+void glutLeaveGameMode(void) {}
+
+// The page has one window, always current.
+void glutSetWindow(int) {}
+
+void glutSetOption(GLenum, int) {}
+}
