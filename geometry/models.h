@@ -4,9 +4,9 @@
 
 struct MeshList;
 
-// Creation-budget units spent after loadModels: the start-up textures (sphere map,
-// noise and five pictures, 16) and the two pictures first used during the show (6),
-// each one decode, one creation and one upload where the GL takes every size at once.
+// Creation-budget units spent after loadModels on textures: the start-up ones (sphere
+// map, noise and five pictures, 16) and the two pictures first made during the show
+// (6), where the GL takes every texture at its full size; a test measures them.
 const int textureUnitsAfterModels = 22;
 
 // Draws one prepared model at the current modelview matrix.
@@ -22,9 +22,10 @@ extern MeshList* miniMeModel; // "mini_me4.3ds"
 // ends the program with status 1 after the loader's message, ": " and the file name
 // and a line break ("file not found: t80.3ds", "not a regular file: t80.3ds"); so
 // does a mesh of 30000 triangles or more ("mesh too large (n triangles): t80.3ds"),
-// which could not be cached, and a model set whose meshes the budget could not all
-// draw once their files are read ("too many meshes (n): t80.3ds", n the meshes of the
-// file that passes the budget), which would otherwise end the show part-way through.
+// which could not be cached. So does, before it is built, a model file that would
+// leave the budget too small to draw every mesh read (one display list each) and make
+// the textures: "too many meshes (n of total): t80.3ds" names the file with the most
+// meshes, their number and the number of meshes in the files read so far.
 void loadModels();
 // Releases the four models and forgets the first call (tests and tools); deleting
 // the display lists needs the GL context that made them.

@@ -1,10 +1,17 @@
 // Every way the real signalred program ends, run on a private Xvfb display with the
-// dummy audio driver and a short generated soundtrack: its message, stream and status.
+// dummy audio driver and a short generated soundtrack: its message, stream, status,
+// time and peak memory, also with any kind of file put in place of a model or the music.
 #include "tests/support/process.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <pwd.h>
+#include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -21,10 +28,53 @@ struct ExitCase {
     Stream stream;
     std::string message; // the whole text of that stream
     bool exact = true;   // false: the stream only contains the message
+    // The program runs as the user nobody (when the test runs as root), so that a file
+    // with no permissions cannot be read: root may read any file.
+    bool asOtherUser = false;
+    // When non-zero: the sound is recorded by SDL's disk driver and must be a tone of
+    // this frequency, played for `playing` seconds before the keys.
+    double toneHz = 0;
 };
 
 const std::string damaged = "head -c 200 p08luger.3ds > cut && mv cut p08luger.3ds";
 
+// A soundtrack in another container under the show's file name: a 440 Hz tone.
+std::string soundtrackAs(const char* format) {
+    return std::string("ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=frequency=440:"
+                       "duration=4 -ac 2 -ar 44100 -f ") +
+           format + " tembrix2.mp3";
+}
+
+// A sparse model file of `size` whose first six bytes are `head` (printf escapes).
+std::string sparseModel(const char* name, const char* size, const char* head) {
+    return std::string("rm -f ") + name + " && truncate -s " + size + " " + name +
+           " && printf '" + head + "' | dd of=" + name + " conv=notrunc status=none";
+}
+
+// t80.3ds made of `count` objects of one triangle each (chunks 4D4D > 3D3D > 4000 with
+// its name > 4100 > 4110, 4120), and with `othersToo` the other three of one object.
+std::string manyObjects(int count, bool othersToo) {
+    std::string script =
+        "import struct\n"
+        "def chunk(i, data): return struct.pack('<HI', i, 6 + len(data)) + data\n"
+        "def model(path, n):\n"
+        "    objects = b''\n"
+        "    for k in range(n):\n"
+        "        v = chunk(0x4110, struct.pack('<H9f', 3, 0, 0, 0, 1, 0, 0, 0, 1, k / 100))\n"
+        "        f = chunk(0x4120, struct.pack('<H4H', 1, 0, 1, 2, 0))\n"
+        "        objects += chunk(0x4000, b'o%d\\0' % k + chunk(0x4100, v + f))\n"
+        "    open(path, 'wb').write(chunk(0x4D4D, chunk(0x3D3D, objects)))\n"
+        "model('t80.3ds', " +
+        std::to_string(count) + ")\n";
+    if (othersToo)
+        script += "for name in ['box2.3ds', 'p08luger.3ds', 'mini_me4.3ds']: model(name, 1)\n";
+    return "python3 - <<'EOF'\n" + script + "EOF\n";
+}
+
+// Every way out, with what the user would put beside the show in place of a file. The
+// largest model set of one-triangle meshes the budget can draw holds 157 meshes: three
+// units each (two to read, one display list), 500 less the run's last unit, the 962 and
+// four opening units and the 22 of the textures.
 const ExitCase exitCases[] = {
     {"EscapeInAWindow", {"-window"}, {}, "", "Escape", 0, toStdout, ""},
     {"EscapeInFullScreen", {}, {}, "", "Escape", 0, toStdout, ""},
@@ -70,6 +120,48 @@ const ExitCase exitCases[] = {
      1,
      toStdout,
      "Error(41): can't play the file\n"},
+    {"SoundtrackIsADirectory",
+     {"-window"},
+     {},
+     "rm tembrix2.mp3 && mkdir tembrix2.mp3",
+     "",
+     1,
+     toStdout,
+     "Error(27): can't play the file\n"},
+    {"SoundtrackIsAFifo",
+     {"-window"},
+     {},
+     "rm tembrix2.mp3 && mkfifo tembrix2.mp3",
+     "",
+     1,
+     toStdout,
+     "Error(27): can't play the file\n"},
+    {"SoundtrackLinksToDevZero",
+     {"-window"},
+     {},
+     "ln -sf /dev/zero tembrix2.mp3",
+     "",
+     1,
+     toStdout,
+     "Error(27): can't play the file\n"},
+    {"UnreadableSoundtrack",
+     {"-window"},
+     {},
+     "chmod 000 tembrix2.mp3",
+     "",
+     1,
+     toStdout,
+     "Error(2): can't play the file\n",
+     true,
+     true},
+    {"WavNamedMp3PlaysAsWav", {"-window"}, {}, soundtrackAs("wav"), "Escape", 0, toStdout, "",
+     true, false, 440},
+    {"OggNamedMp3PlaysAsOgg", {"-window"}, {}, soundtrackAs("ogg"), "Escape", 0, toStdout, "",
+     true, false, 440},
+    {"FlacNamedMp3PlaysAsFlac", {"-window"}, {}, soundtrackAs("flac"), "Escape", 0, toStdout, "",
+     true, false, 440},
+    {"Mp3PlaysAsMp3", {"-window"}, {}, soundtrackAs("mp3"), "Escape", 0, toStdout, "", true,
+     false, 440},
     {"MissingModel", {"-window"}, {}, "rm t80.3ds", "", 1, toStderr, "file not found: t80.3ds\n"},
     {"ForeignModel",
      {"-window"},
@@ -80,6 +172,91 @@ const ExitCase exitCases[] = {
      toStderr,
      "not a 3ds file: box2.3ds\n"},
     {"DamagedModel", {"-window"}, {}, damaged, "", 1, toStderr, "damaged 3ds file: p08luger.3ds\n"},
+    {"ModelIsADirectory",
+     {"-window"},
+     {},
+     "rm t80.3ds && mkdir t80.3ds",
+     "",
+     1,
+     toStderr,
+     "not a regular file: t80.3ds\n"},
+    {"ModelIsAFifo",
+     {"-window"},
+     {},
+     "rm t80.3ds && mkfifo t80.3ds",
+     "",
+     1,
+     toStderr,
+     "not a regular file: t80.3ds\n"},
+    {"ModelLinksToDevZero",
+     {"-window"},
+     {},
+     "ln -sf /dev/zero box2.3ds",
+     "",
+     1,
+     toStderr,
+     "not a regular file: box2.3ds\n"},
+    {"SparseModelOfThreeGigabytes",
+     {"-window"},
+     {},
+     sparseModel("t80.3ds", "3G", "MM\\377\\377\\377\\377"),
+     "",
+     1,
+     toStderr,
+     "file too large (3221225472 bytes): t80.3ds\n"},
+    {"SparseModelLongerThanItsFileByHeader",
+     {"-window"},
+     {},
+     sparseModel("t80.3ds", "60M", "MM\\377\\377\\377\\377"),
+     "",
+     1,
+     toStderr,
+     "damaged 3ds file: t80.3ds\n"},
+    {"SparseModelWithoutTheMainChunk",
+     {"-window"},
+     {},
+     sparseModel("mini_me4.3ds", "60M", "\\0\\0\\0\\0\\0\\0"),
+     "",
+     1,
+     toStderr,
+     "not a 3ds file: mini_me4.3ds\n"},
+    {"UnreadableModel",
+     {"-window"},
+     {},
+     "chmod 000 t80.3ds",
+     "",
+     1,
+     toStderr,
+     "cannot read file (Permission denied): t80.3ds\n",
+     true,
+     true},
+    {"ModelIsASymlinkLoop",
+     {"-window"},
+     {},
+     "rm t80.3ds && ln -s t80.3ds t80.3ds",
+     "",
+     1,
+     toStderr,
+     "cannot read file (Too many levels of symbolic links): t80.3ds\n"},
+    // With the committed models beside it; refused while p08luger.3ds (8 meshes, after
+    // box2.3ds with 1) is read.
+    {"ModelOf150Objects",
+     {"-window"},
+     {},
+     manyObjects(150, false),
+     "",
+     1,
+     toStderr,
+     "too many meshes (150 of 159): t80.3ds\n"},
+    {"ModelSetOneMeshOverTheBudget",
+     {"-window"},
+     {},
+     manyObjects(155, true),
+     "",
+     1,
+     toStderr,
+     "too many meshes (155 of 158): t80.3ds\n"},
+    {"ModelSetAtTheBudget", {"-window"}, {}, manyObjects(154, true), "Escape", 0, toStdout, ""},
     {"NoDisplay", {"-window"}, {"DISPLAY"}, "", "", 1, toStderr, "failed to open display", false},
 };
 
@@ -118,8 +295,49 @@ struct ProgramExit : ::testing::TestWithParam<ExitCase> {
     }
 };
 
+// The frequency of the tone in the sound SDL's disk driver wrote (signed 16-bit stereo
+// at 44100 Hz), from the left channel's zero crossings; *rms gets its loudness.
+double toneOf(const std::string& raw, double* rms) {
+    size_t frames = raw.size() / 4;
+    double sum = 0;
+    int crossings = 0;
+    size_t first = frames, last = 0;
+    int16_t previous = 0;
+    for (size_t i = 0; i < frames; i++) {
+        int16_t sample;
+        memcpy(&sample, raw.data() + 4 * i, 2);
+        sum += double(sample) * sample;
+        if (sample != 0 && first == frames) first = i;
+        if (i > 0 && (sample < 0) != (previous < 0)) {
+            crossings++;
+            last = i;
+        }
+        previous = sample;
+    }
+    *rms = frames ? std::sqrt(sum / double(frames)) : 0;
+    if (crossings < 2 || last <= first) return 0;
+    return (crossings - 1) / 2.0 / (double(last - first) / 44100);
+}
+
+// Removes the disk driver's notices ("CRITICAL: ...") from a stream's text.
+std::string withoutDiskNotices(const std::string& text) {
+    std::string kept, line;
+    std::istringstream lines(text);
+    while (std::getline(lines, line))
+        if (line.rfind("CRITICAL: ", 0) != 0) kept += line + "\n";
+    return kept;
+}
+
 TEST_P(ProgramExit, EndsWithItsMessageAndStatus) {
     const ExitCase& c = GetParam();
+    int uid = -1, gid = -1;
+    if (c.asOtherUser && geteuid() == 0) {
+        const passwd* nobody = getpwnam("nobody");
+        ASSERT_NE(nobody, nullptr);
+        uid = int(nobody->pw_uid);
+        gid = int(nobody->pw_gid);
+        ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    }
     if (!c.prepare.empty()) {
         ASSERT_EQ(runCommand("cd '" + dir + "' && " + c.prepare, ""), 0);
     }
@@ -131,22 +349,43 @@ TEST_P(ProgramExit, EndsWithItsMessageAndStatus) {
     // reachable then, by design. Leaks are checked by the unit, GL and capture tests.
     std::vector<std::string> env = {"SDL_AUDIODRIVER=dummy", "DISPLAY=" + server.display,
                                     "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+    std::string sound = dir + "/sound.raw";
+    if (c.toneHz > 0) {
+        env.push_back("SDL_AUDIODRIVER=disk");
+        env.push_back("SDL_DISKAUDIOFILE=" + sound);
+    }
     env.insert(env.end(), c.env.begin(), c.env.end());
-    Child show = startProgram(argv, dir, env);
+    if (uid >= 0) env.push_back("MESA_SHADER_CACHE_DISABLE=true");
+    double started = monotonicSeconds();
+    Child show = startProgramAs(argv, dir, env, uid, gid);
     if (!c.keys.empty()) {
         std::string window = waitForWindow(show);
         ASSERT_FALSE(window.empty()) << readFile(show.stderrPath);
-        usleep(300000);
+        usleep(c.toneHz > 0 ? 1000000 : 300000);
         EXPECT_TRUE(programRunning(show)) << "ended before any key";
         runCommand("xdotool windowfocus --sync " + window + " key --delay 30 " + c.keys,
                    server.display);
     }
-    EXPECT_EQ(waitProgram(show, 60), c.status) << readFile(show.stderrPath);
+    // A case that hangs is stopped after 60 s so that the others still run.
+    ProgramEnd end = waitProgramEnd(show, 60, started);
+    EXPECT_EQ(end.status, c.status) << readFile(show.stderrPath);
+    EXPECT_LT(end.seconds, 5.0);
+    EXPECT_LT(end.peakRssKb, 200 * 1024);
     std::string text = readFile(c.stream == toStdout ? show.stdoutPath : show.stderrPath);
-    if (c.exact)
+    std::string other = readFile(c.stream == toStdout ? show.stderrPath : show.stdoutPath);
+    if (c.exact) {
         EXPECT_EQ(text, c.message);
-    else
+        EXPECT_EQ(withoutDiskNotices(other), "");
+    } else {
         EXPECT_NE(text.find(c.message), std::string::npos) << text;
+    }
+    if (c.toneHz > 0) {
+        double rms = 0;
+        double hz = toneOf(readFile(sound), &rms);
+        EXPECT_NEAR(hz, c.toneHz, c.toneHz * 0.02);
+        // ffmpeg's sine has amplitude 1/8: an RMS of 2900 at full volume.
+        EXPECT_GT(rms, 1000);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWayOut, ProgramExit, ::testing::ValuesIn(exitCases),
@@ -175,6 +414,26 @@ TEST(FullScreen, WithoutArgumentsTheWindowCoversTheScreen) {
     EXPECT_TRUE(programRunning(show)) << readFile(show.stderrPath);
     waitProgram(show, 0); // ends it
     stopXServer(server);
+    runCommand("rm -rf '" + dir + "'", "");
+}
+
+// The largest model set the budget can draw (157 meshes) lasts the whole show: the
+// capture tool draws every frame of it at two frames a second, the lazily created
+// textures and every mesh's first display list included, without running out.
+TEST(ModelBudget, TheLargestModelSetLastsTheWholeShow) {
+    std::string dir = makeTempDir();
+    ASSERT_FALSE(dir.empty());
+    ASSERT_TRUE(makeTestMp3(dir + "/tembrix2.mp3", 2.0));
+    ASSERT_EQ(runCommand("cd '" + dir + "' && " + manyObjects(154, true), ""), 0);
+    std::string hashes = dir + "/hashes.txt";
+    Child capture = startProgram({SIGNALRED_CAPTURE, "--assets", dir, "--fps", "2", "--hashes",
+                                  hashes},
+                                 dir, {"ASAN_OPTIONS=detect_leaks=0"});
+    EXPECT_EQ(waitProgram(capture, 300), 0) << readFile(capture.stdoutPath)
+                                            << readFile(capture.stderrPath);
+    std::string lines = readFile(hashes);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 355); // 177.3 s at 2 a second
+    EXPECT_EQ(readFile(capture.stdoutPath).find("reality check"), std::string::npos);
     runCommand("rm -rf '" + dir + "'", "");
 }
 

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <grp.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -27,7 +29,12 @@ static void pause(double seconds) {
 }
 
 XServer startXServer() {
+    return startXServer(1024, 768);
+}
+
+XServer startXServer(int width, int height) {
     XServer server;
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     int fds[2];
     if (pipe(fds) != 0) return server;
     pid_t pid = fork();
@@ -38,7 +45,7 @@ XServer startXServer() {
         dup2(null, 1);
         dup2(null, 2);
         std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
                "tcp", "-noreset", (char*)nullptr);
         _exit(127);
     }
@@ -124,6 +131,49 @@ bool programRunning(const Child& child) {
     return child.pid > 0 && waitpid(child.pid, nullptr, WNOHANG) == 0;
 }
 
+Child startWindowManager(const std::string& display, const std::string& workDir) {
+    const std::string ready = workDir + "/window-manager-ready";
+    unlink(ready.c_str());
+    // openbox runs its start-up command once it has taken over the screen.
+    Child manager = startProgram({"/usr/bin/openbox", "--startup", "touch '" + ready + "'"},
+                                 workDir, {"DISPLAY=" + display});
+    double deadline = now() + 20;
+    while (access(ready.c_str(), F_OK) != 0) {
+        if (now() > deadline || !programRunning(manager)) {
+            waitProgram(manager, 0);
+            return Child();
+        }
+        pause(0.05);
+    }
+    return manager;
+}
+
+// Reads a binary PPM (P6, maxval 255) from a command's standard output.
+static bool readPpmFrom(const std::string& command, Picture* picture) {
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return false;
+    int width = 0, height = 0, maxval = 0;
+    bool ok = fscanf(pipe, "P6 %d %d %d", &width, &height, &maxval) == 3 && maxval == 255 &&
+              width > 0 && height > 0 && fgetc(pipe) != EOF;
+    if (ok) {
+        picture->width = width;
+        picture->height = height;
+        picture->pixels.resize(size_t(width) * height * 3);
+        ok = fread(picture->pixels.data(), 1, picture->pixels.size(), pipe) ==
+             picture->pixels.size();
+    }
+    return pclose(pipe) == 0 && ok;
+}
+
+bool grabScreen(const std::string& display, Picture* picture) {
+    return readPpmFrom("DISPLAY=" + display + " import -window root -depth 8 ppm:- 2>/dev/null",
+                       picture);
+}
+
+bool readPicture(const std::string& path, Picture* picture) {
+    return readPpmFrom("convert '" + path + "' -depth 8 ppm:- 2>/dev/null", picture);
+}
+
 int runCommand(const std::string& command, const std::string& display, std::string* output) {
     std::string full = "DISPLAY=" + display + " " + command;
     FILE* pipe = popen(full.c_str(), "r");
@@ -168,4 +218,70 @@ void copyModels(const std::string& dir) {
             // A missing model is the test's business: the program reports it.
         }
     }
+}
+
+Child startProgramAs(const std::vector<std::string>& argv, const std::string& workDir,
+                     const std::vector<std::string>& env, int uid, int gid) {
+    Child child;
+    child.stdoutPath = workDir + "/stdout.txt";
+    child.stderrPath = workDir + "/stderr.txt";
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(workDir.c_str()) != 0) _exit(126);
+        int out = open(child.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(child.stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int null = open("/dev/null", O_RDONLY);
+        dup2(null, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        if (gid >= 0 && (setgroups(0, nullptr) != 0 || setgid(gid_t(gid)) != 0)) _exit(125);
+        if (uid >= 0 && setuid(uid_t(uid)) != 0) _exit(125);
+        for (const std::string& setting : env) {
+            size_t eq = setting.find('=');
+            if (eq == std::string::npos)
+                unsetenv(setting.c_str());
+            else
+                setenv(setting.substr(0, eq).c_str(), setting.substr(eq + 1).c_str(), 1);
+        }
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    child.pid = pid;
+    return child;
+}
+
+double monotonicSeconds() {
+    return now();
+}
+
+ProgramEnd waitProgramEnd(Child& child, double seconds, double started) {
+    ProgramEnd end;
+    double deadline = now() + seconds;
+    while (child.pid > 0) {
+        int status = 0;
+        rusage usage = {};
+        pid_t done = wait4(child.pid, &status, WNOHANG, &usage);
+        bool late = done == 0 && now() > deadline;
+        if (late) {
+            kill(child.pid, SIGKILL);
+            done = wait4(child.pid, &status, 0, &usage);
+        }
+        if (done == child.pid) {
+            end.seconds = now() - started;
+            end.peakRssKb = usage.ru_maxrss;
+            end.status = late                ? -1
+                         : WIFEXITED(status)   ? WEXITSTATUS(status)
+                         : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
+                                               : -1;
+            child.pid = 0;
+            break;
+        }
+        if (done < 0) break;
+        pause(0.01);
+    }
+    return end;
 }

@@ -12,6 +12,8 @@ struct XServer {
 
 // Starts Xvfb with one 1024 x 768 x 24 screen; waits until it accepts clients.
 XServer startXServer();
+// The same with a width x height x 24 screen.
+XServer startXServer(int width, int height);
 void stopXServer(XServer& server);
 
 // A started program.
@@ -31,6 +33,22 @@ int waitProgram(Child& child, double seconds);
 // True while the child runs.
 bool programRunning(const Child& child);
 
+// Starts the openbox window manager on `display` (its files in `workDir`) and waits up
+// to 20 s until it manages windows; pid 0 when it did not get that far.
+Child startWindowManager(const std::string& display, const std::string& workDir);
+
+// An RGB picture, 8 bits a channel, top row first.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> pixels;
+    const unsigned char* at(int x, int y) const { return &pixels[(size_t(y) * width + x) * 3]; }
+};
+// The whole screen of `display` (ImageMagick's import of the root window).
+bool grabScreen(const std::string& display, Picture* picture);
+// A picture file of any format ImageMagick reads.
+bool readPicture(const std::string& path, Picture* picture);
+
 // Runs a shell command with DISPLAY set; returns its exit status and standard output.
 int runCommand(const std::string& command, const std::string& display,
                std::string* output = nullptr);
@@ -42,3 +60,21 @@ std::string makeTempDir();
 bool makeTestMp3(const std::string& path, double seconds);
 // Copies the four model files from the source tree's assets folder into `dir`.
 void copyModels(const std::string& dir);
+
+// How a child ended: the status as waitProgram gives it, the seconds from start to end
+// as seen by the caller, and the child's peak resident set size (getrusage's ru_maxrss
+// of the child, read through wait4).
+struct ProgramEnd {
+    int status = -1;
+    double seconds = 0;
+    long peakRssKb = 0;
+};
+
+// startProgram, but the child runs with user and group id `uid`/`gid` (the caller must be
+// root to change them; -1 keeps its own); the output files are made before the change.
+Child startProgramAs(const std::vector<std::string>& argv, const std::string& workDir,
+                     const std::vector<std::string>& env, int uid, int gid);
+// waitProgram with the end's time and peak memory; `started` is the monotonic time in
+// seconds taken just before the child was started (monotonicSeconds).
+ProgramEnd waitProgramEnd(Child& child, double seconds, double started);
+double monotonicSeconds();
