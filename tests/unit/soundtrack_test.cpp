@@ -1,8 +1,9 @@
 // Checks the committed soundtrack as the show plays it, decoded through the show's own
-// audio layer: its format and length, and kicks on the beat grid, above all on the
-// beats where the strobe flashes.
+// audio layer: format and length, kicks on the beat grid and on the strobe's flashes,
+// balance, loudness and headroom, a change at every cut, moving harmony, strobe swells.
 #include "platform/audio.h"
 #include "runtime/timeline.h"
+#include "tests/unit/sound_analysis.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -238,5 +240,141 @@ TEST(Soundtrack, KicksHoldTheGridWhereTheyDrive) {
             EXPECT_TRUE(kick.present) << "beat " << kick.beat;
             EXPECT_LE(std::fabs(kick.offsetMs), 5.0) << "beat " << kick.beat;
         }
+    }
+}
+
+// The cuts of the script in timeline units, from the start to the end of the show.
+static const double cuts[] = {0, 2, 6, 10, 13.5, 14, 18, 20, 22, 25, 26, 30, 32, 34};
+static const size_t cutCount = sizeof cuts / sizeof cuts[0];
+
+static long unitFrame(double unit) {
+    return std::lround(unit * 16.0 * framesPerBeat);
+}
+
+TEST(Soundtrack, EverySectionKeepsItsPowerAboveTheSub) {
+    const std::vector<int16_t>& music = playedMusic();
+    ASSERT_FALSE(music.empty());
+    std::vector<float> mono = monoOf(music);
+    for (size_t c = 0; c + 1 < cutCount; c++) {
+        std::vector<double> power = powerOver(mono, unitFrame(cuts[c]), unitFrame(cuts[c + 1]));
+        // Small speakers play little below 100 Hz: most of the power must lie above it,
+        // and a good share where they are at their best.
+        EXPECT_LE(bandShare(power, rate, 20.0, 100.0), 0.60) << "units " << cuts[c];
+        EXPECT_GE(bandShare(power, rate, 200.0, 5000.0), 0.20) << "units " << cuts[c];
+    }
+}
+
+TEST(Soundtrack, LoudnessRangeAndHeadroom) {
+    const std::vector<int16_t>& music = playedMusic();
+    ASSERT_FALSE(music.empty());
+    int16_t largest = 0;
+    for (int16_t v : music)
+        largest = std::max<int16_t>(largest, int16_t(std::abs(int(v))));
+    EXPECT_LT(largest, 32767) << "a decoded sample reaches full scale";
+    Loudness loudness = measureLoudness(music, rate);
+    ASSERT_TRUE(loudness.ok) << "ffmpeg's ebur128 filter gave no summary";
+    EXPECT_LE(loudness.truePeakDbtp, -1.0);
+    EXPECT_GE(loudness.integratedLufs, -14.0);
+    EXPECT_LE(loudness.integratedLufs, -11.0);
+    EXPECT_GE(loudness.rangeLu, 6.0);
+}
+
+TEST(Soundtrack, EveryCutOfTheScriptIsHeard) {
+    const std::vector<int16_t>& music = playedMusic();
+    ASSERT_FALSE(music.empty());
+    // One beat either side: each window holds one kick, so the beat itself cancels out.
+    std::vector<double> novelty = spectralNovelty(monoOf(music), rate, std::lround(framesPerBeat));
+    auto entry = [&](double frame) { return long(std::lround(frame / noveltyHop)); };
+    for (size_t c = 1; c + 1 < cutCount; c++) {
+        double cut = double(unitFrame(cuts[c]));
+        // The strongest change within a bar either side lies at the cut ...
+        long peak = entry(cut - 4 * framesPerBeat);
+        for (long i = peak; i <= entry(cut + 4 * framesPerBeat); i++)
+            if (novelty[size_t(i)] > novelty[size_t(peak)]) peak = i;
+        double offsetMs = (double(peak * noveltyHop) - cut) * 1000.0 / rate;
+        EXPECT_LE(std::fabs(offsetMs), 100.0) << "cut at unit " << cuts[c];
+        // ... and stands out: twice the median change over four bars either side.
+        std::vector<double> around;
+        for (long i = entry(cut - 16 * framesPerBeat); i <= entry(cut + 16 * framesPerBeat); i++)
+            if (std::fabs(double(i * noveltyHop) - cut) > framesPerBeat)
+                around.push_back(novelty[size_t(i)]);
+        std::nth_element(around.begin(), around.begin() + long(around.size() / 2), around.end());
+        EXPECT_GE(novelty[size_t(peak)], 2.0 * around[around.size() / 2])
+            << "cut at unit " << cuts[c];
+    }
+}
+
+TEST(Soundtrack, HarmonyMovesThroughSeveralProgressions) {
+    const std::vector<int16_t>& music = playedMusic();
+    ASSERT_FALSE(music.empty());
+    std::vector<float> mono = monoOf(music);
+    const int bars = 34 * 4;
+    std::vector<std::string> chords;
+    for (int bar = 0; bar < bars; bar++)
+        chords.push_back(chordOver(mono, rate, beatFrame(4 * bar), beatFrame(4 * bar + 4)));
+    // Progressions: the chords of each four-bar phrase that moves at all.
+    std::set<std::vector<std::string>> progressions;
+    for (int bar = 0; bar + 4 <= bars; bar += 4) {
+        std::vector<std::string> phrase(chords.begin() + bar, chords.begin() + bar + 4);
+        if (std::count(phrase.begin(), phrase.end(), phrase[0]) < 4) progressions.insert(phrase);
+    }
+    EXPECT_GE(progressions.size(), 3u);
+    // A loop: bars that repeat the chord `period` bars before, for any period of one to
+    // eight bars; the longest may span 16 bars, its first period included.
+    int longest = 0;
+    for (int period = 1; period <= 8; period++) {
+        int run = 0;
+        for (int bar = period; bar < bars; bar++) {
+            run = chords[size_t(bar)] == chords[size_t(bar - period)] ? run + 1 : 0;
+            longest = std::max(longest, run + period);
+        }
+    }
+    EXPECT_LE(longest, 16);
+}
+
+TEST(Soundtrack, StrobeSwellsAreHeardRisingAndFallingWithTheLight) {
+    const std::vector<int16_t>& music = playedMusic();
+    ASSERT_FALSE(music.empty());
+    std::vector<float> mono = monoOf(music);
+    for (int first : {0, 18 * 16}) {
+        std::vector<double> peaks;
+        for (int group = 0; group < 4; group++) {
+            // From the flash on beat 4 to the end of the swell over beats 5 to 7, in
+            // steps of a sixteenth of a beat: the level of the band small speakers play
+            // well against the light in dB.
+            std::vector<double> level, light;
+            for (double beat = 4.5; beat < 8.0; beat += 1.0 / 16.0) {
+                double at = first + 8 * group + beat;
+                level.push_back(
+                    bandLevelDb(mono, rate, std::lround(at * framesPerBeat), 300.0, 4000.0));
+                light.push_back(10.0 * std::log10(strobeEnvelope(float(at / 16.0))));
+            }
+            EXPECT_GE(correlation(level, light), 0.6) << "swell at beat " << first + 8 * group;
+            peaks.push_back(*std::max_element(level.begin(), level.end()));
+        }
+        EXPECT_GE(peaks[3], peaks[0] + 6.0) << "the swells of beat " << first << " on grow";
+    }
+}
+
+TEST(Soundtrack, KicksHoldTheGridThroughoutTheShow) {
+    const std::vector<int16_t>& music = playedMusic();
+    ASSERT_FALSE(music.empty());
+    KickFinder finder = kickFinderMake(music);
+    // Four to the floor from unit 2 to 13.5 and from 20 to the last beat before 32; the
+    // strobes' kicks are checked above.
+    struct Span {
+        int first, count;
+    };
+    for (Span span : {Span{32, 184}, Span{320, 191}}) {
+        int found = 0;
+        for (int first = span.first; first < span.first + span.count; first += 32) {
+            int count = std::min(32, span.first + span.count - first);
+            for (const BeatKick& kick : findKicks(finder, first, count)) {
+                if (!kick.present) continue;
+                found++;
+                EXPECT_LE(std::fabs(kick.offsetMs), 5.0) << "beat " << kick.beat;
+            }
+        }
+        EXPECT_GE(found, int(0.9 * span.count)) << "kicks from beat " << span.first;
     }
 }

@@ -24,31 +24,19 @@ std::vector<float> makeKick() {
     long total = framesOf(0.3);
     std::vector<float> wave(static_cast<size_t>(total));
     Noise noise{0x2545F491u};
-    Svf clickFilter{0.0f, 0.0f};
+    Svf clickFilter{0.0f, 0.0f}, knockFilter{0.0f, 0.0f};
     double phase = 0.0;
     for (long i = 0; i < total; i++) {
         double t = seconds(i);
-        double hz = 46.0 + 150.0 * std::exp(-t / 0.012) + 35.0 * std::exp(-t / 0.06);
-        double amp = t < 0.19 ? 1.0 - 0.35 * t / 0.19 : 0.65 * std::exp(-(t - 0.19) / 0.035);
-        double body = std::tanh(1.8 * amp * std::sin(twoPi * phase)) / std::tanh(1.8);
+        double hz = 55.0 + 170.0 * std::exp(-t / 0.011) + 40.0 * std::exp(-t / 0.05);
+        double amp = t < 0.08 ? 1.0 - 0.4 * t / 0.08 : 0.6 * std::exp(-(t - 0.08) / 0.035);
+        // The drive adds the odd harmonics (150 to 400 Hz) that small speakers can play.
+        double body = std::tanh(2.6 * amp * std::sin(twoPi * phase)) / std::tanh(2.6);
         phase += hz / sampleRate;
-        double click =
-            svfRun(clickFilter, noiseNext(noise), 3800.0, 0.3).band * std::exp(-t / 0.0025);
-        wave[size_t(i)] = float((body + 0.5 * click) * tailFade(i, total, 0.005));
-    }
-    return wave;
-}
-
-std::vector<float> makeTom(double hz) {
-    long total = framesOf(0.4);
-    std::vector<float> wave(static_cast<size_t>(total));
-    double phase = 0.0;
-    for (long i = 0; i < total; i++) {
-        double t = seconds(i);
-        double pitch = hz * (1.0 + 0.6 * std::exp(-t / 0.025));
-        wave[size_t(i)] =
-            float(std::sin(twoPi * phase) * std::exp(-t / 0.14) * tailFade(i, total, 0.01));
-        phase += pitch / sampleRate;
+        float n = noiseNext(noise);
+        double click = svfRun(clickFilter, n, 3800.0, 0.3).band * std::exp(-t / 0.003);
+        double knock = svfRun(knockFilter, n, 1400.0, 0.6).band * std::exp(-t / 0.008);
+        wave[size_t(i)] = float((body + 0.9 * click + 0.5 * knock) * tailFade(i, total, 0.005));
     }
     return wave;
 }
@@ -150,8 +138,9 @@ void playImpact(Stereo& out, long start, float gain, Noise& noise) {
     double phase = 0.0;
     for (long i = 0; i < total; i++) {
         double t = seconds(i);
-        double boom = std::sin(twoPi * phase) * std::min(1.0, t / 0.002) * std::exp(-t / 0.45);
-        phase += (34.0 + 40.0 * std::exp(-t / 0.12)) / sampleRate;
+        // The slow attack leaves the onset to a kick on the same beat.
+        double boom = std::sin(twoPi * phase) * std::min(1.0, t / 0.012) * std::exp(-t / 0.45);
+        phase += (45.0 + 40.0 * std::exp(-t / 0.12)) / sampleRate;
         double rumble =
             svfRun(dark, noiseNext(noise), 150.0 + 700.0 * std::exp(-t / 0.3), 0.1).low *
             std::exp(-t / 0.3);
@@ -195,10 +184,9 @@ void playShapedNoise(Stereo& out, long start, const std::vector<float>& shape, f
 }
 
 void playBass(Stereo& out, long start, long length, int note, float gain, double bright) {
-    double hz = noteHz(note);
     Osc a{0.0, noteHz(note + 0.07) / sampleRate};
     Osc b{0.5, noteHz(note - 0.07) / sampleRate};
-    Osc sub{0.0, hz / 2.0 / sampleRate};
+    Osc sub{0.0, noteHz(note - 12) / sampleRate};
     Svf filter{0.0f, 0.0f};
     double gate = seconds(length);
     long total = length + framesOf(0.08);
@@ -206,8 +194,11 @@ void playBass(Stereo& out, long start, long length, int note, float gain, double
         double t = seconds(i);
         double amp = envAdsr(t, gate, 0.002, 0.12, 0.85, 0.012);
         float raw = 0.5f * (oscSaw(a) + oscSaw(b));
-        double cutoff = 90.0 + bright * (400.0 + 2600.0 * std::exp(-t / 0.045));
-        float v = svfRun(filter, raw, cutoff, 0.35).low + 0.7f * oscSine(sub);
+        double cutoff = 220.0 + bright * (500.0 + 2600.0 * std::exp(-t / 0.045));
+        // Soft saturation keeps the line's harmonics up to about 1 kHz on small speakers;
+        // the sub an octave down is only a little weight beneath them.
+        float mid = float(std::tanh(1.8 * svfRun(filter, raw, cutoff, 0.35).low) / std::tanh(1.8));
+        float v = 0.9f * mid + 0.2f * oscSine(sub);
         v *= float(gain * amp);
         stereoAdd(out, start + i, v, v);
     }

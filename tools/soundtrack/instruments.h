@@ -5,11 +5,10 @@
 
 #include <vector>
 
-// The kick: a sine falling from about 230 Hz to 46 Hz with a short click, 0.3 s, peak
-// about 1. It starts at its first frame from silence, so the onset is that frame.
+// The kick: a driven sine falling from about 265 Hz to 55 Hz with a click and a knock
+// in the 1 to 5 kHz band, 0.3 s, peak about 1. It starts at its first frame from silence, so the
+// onset is that frame.
 std::vector<float> makeKick();
-// A floor tom at `hz`, 0.4 s, peak about 1.
-std::vector<float> makeTom(double hz);
 // Adds a mono recording x gain at `pan` (-1 left .. 1 right).
 void playSample(Stereo& out, long start, const std::vector<float>& wave, float gain, float pan);
 
@@ -28,8 +27,8 @@ void playFall(Stereo& out, long start, long length, float gain, Noise& noise);
 void playShapedNoise(Stereo& out, long start, const std::vector<float>& shape, float gain,
                      double centreHz, Noise& noise);
 
-// Offbeat bass: two detuned saws and a sub sine an octave below, through a lowpass
-// that opens with `bright` in [0, 1]. `length` is the gate in frames.
+// Offbeat bass: two detuned saws through a saturating lowpass that opens with `bright`
+// in [0, 1], over a quiet sub sine an octave below. `length` is the gate in frames.
 void playBass(Stereo& out, long start, long length, int note, float gain, double bright);
 // A pure sine sub bass.
 void playSub(Stereo& out, long start, long length, int note, float gain);

@@ -1,11 +1,13 @@
 // Turns the instrument groups into the finished piece. The closing fade follows the
 // picture's own fade from unit 32 to 34 and comes before the room, so a short tail of
-// reverb rings on after the show has ended.
+// reverb rings on after the show has ended. Each section's level is set on the master
+// ahead of the limiter, so the quiet sections are never pressed against it.
 #include "tools/soundtrack/mixdown.h"
 
 #include "tools/soundtrack/effects.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 // How deep each group dips under the kick, 0 to 1.
@@ -24,9 +26,9 @@ static const float echoLevel = 0.3f;
 static const float roomLevel = 1.0f;
 
 // Levels of the groups in the mix: kick, drums, bass, pads, leads, sweeps.
-static const float groupLevels[6] = {0.6f, 1.0f, 0.85f, 0.8f, 1.3f, 1.0f};
+static const float groupLevels[6] = {0.6f, 1.0f, 0.8f, 0.9f, 1.3f, 1.0f};
 // Gain into the limiter.
-static const float masterGain = 0.8f;
+static const float masterGain = 1.05f;
 
 Stereo mixSoundtrack(Score& score) {
     long frames = soundtrackFrames();
@@ -63,6 +65,10 @@ Stereo mixSoundtrack(Score& score) {
     reverbProcess(send, master, 0.82f, 0.5f, roomLevel);
 
     stereoScale(master, masterGain);
+    gainAutomate(master, 0, stereoFrames(master), [](long frame) {
+        double beat = double(frame) / sampleRate * beatsPerMinute / 60.0;
+        return std::pow(10.0, sectionLevelDb(beat) / 20.0);
+    });
     highpassDc(master, 15.0);
     limitPeaks(master, masterCeiling, 0.0015, 0.08);
     return std::move(master);

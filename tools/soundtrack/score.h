@@ -25,13 +25,16 @@ std::vector<int> strobeFlashBeats();
 // The instrument groups of the piece before mixing, each as long as the piece.
 struct Score {
     Stereo kick;   // the kick alone, dry
-    Stereo drums;  // snare, clap, hats, cymbals and toms
+    Stereo drums;  // snare, clap, hats and cymbals
     Stereo bass;   // bass lines, ducked under the kick
     Stereo pads;   // chords, ducked and roomy
     Stereo leads;  // lead, plucks, bells and stabs, with echo
     Stereo sweeps; // risers, impacts and noise
     std::vector<KickMark> kicks;
 };
+
+// The level of the section that holds `beat`, in dB below the loudest (0 or less).
+double sectionLevelDb(double beat);
 
 // Writes every section of the piece into a fresh score.
 Score composeScore();
