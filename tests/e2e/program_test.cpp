@@ -383,7 +383,8 @@ TEST_P(ProgramExit, EndsWithItsMessageAndStatus) {
         double rms = 0;
         double hz = toneOf(readFile(sound), &rms);
         EXPECT_NEAR(hz, c.toneHz, c.toneHz * 0.02);
-        // ffmpeg's sine has amplitude 1/8: an RMS of 2900 at full volume.
+        // ffmpeg's sine comes out of the mixer at an RMS of about 2050; a stream misread
+        // as another format is near-silence with bursts at other frequencies.
         EXPECT_GT(rms, 1000);
     }
 }

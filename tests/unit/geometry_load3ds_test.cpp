@@ -1,13 +1,16 @@
-// The 3DS reader on fixtures built in code: what is read and what is passed over,
-// list order, chunk order, budget units, and the rejection of damaged files.
+// The 3DS reader on fixtures built in code: what is read and what is passed over, list
+// order, chunk order, budget units, damaged files and every kind of file in their place.
 #include "core/render.h"
 #include "geometry/load3ds.h"
 #include "geometry/write3ds.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -117,12 +120,17 @@ struct ListDeleter {
 };
 using ListPtr = std::unique_ptr<MeshList, ListDeleter>;
 
-// Parses a fixture that must be read, spending budget from a fresh 500.
+// Parses a fixture that must be read, spending budget from a fresh 500; the checking
+// pass must have predicted the meshes and the units their arrays spend.
 ListPtr read(const Bytes& bytes) {
+    Scan3ds scan = {-1, -1};
+    EXPECT_EQ(scan3ds(bytes.data(), bytes.size(), &scan), load3dsRead);
     realityBudget = 500;
     MeshList* list = nullptr;
     EXPECT_EQ(parse3ds(bytes.data(), bytes.size(), &list), load3dsRead);
     EXPECT_NE(list, nullptr);
+    EXPECT_EQ(500 - realityBudget, scan.reserveUnits);
+    EXPECT_EQ(meshListSize(list), scan.meshes);
     return ListPtr(list);
 }
 
@@ -435,16 +443,41 @@ TEST_F(Load3dsFile, ReadsAFileForOneUnitPlusTwoPerMesh) {
     EXPECT_EQ(realityBudget, 500 - 1 - 2 * 2);
 }
 
-TEST_F(Load3dsFile, MissingEmptyAndUnreadableFiles) {
+// Everything that can stand in a model's place: nothing blocks or is read past the
+// header, and each says why in its message, for one opening unit.
+TEST_F(Load3dsFile, EveryKindOfFileSaysWhyItIsNotRead) {
+    auto shell = [this](const std::string& command) {
+        std::string full = "cd '" + directory + "' && " + command;
+        EXPECT_EQ(system(full.c_str()), 0) << command;
+    };
+    shell("mkfifo fifo.3ds && ln -s /dev/zero zero.3ds && ln -s loop.3ds loop.3ds && "
+          "ln -s absent.3ds dangling.3ds && mkdir folder.3ds");
+    shell("truncate -s 65M huge.3ds && printf 'MM\\006\\0\\0\\0' | dd of=huge.3ds "
+          "conv=notrunc status=none");
+    shell("truncate -s 60M long.3ds && printf 'MM\\377\\377\\377\\377' | dd of=long.3ds "
+          "conv=notrunc status=none");
+    shell("truncate -s 60M zeros.3ds");
+    for (const char* name : {"fifo.3ds", "zero.3ds", "loop.3ds", "dangling.3ds", "huge.3ds",
+                             "long.3ds", "zeros.3ds"})
+        made.push_back(directory + "/" + name);
     struct Case {
         std::string path;
-        const char* message;
+        std::string message;
+        Load3dsResult result;
     } cases[] = {
-        {directory + "/absent.3ds", "file not found"},
-        {write("empty.3ds", {}), "not a 3ds file"},
-        {write("one.3ds", {0x4D}), "not a 3ds file"},
-        {write("cut.3ds", {0x4D, 0x4D, 0x20, 0, 0, 0, 0x3D}), "damaged 3ds file"},
-        {directory, "not a 3ds file"}, // a directory opens but reads as empty
+        {directory + "/absent.3ds", "file not found", load3dsMissing},
+        {directory + "/dangling.3ds", "file not found", load3dsMissing},
+        {write("empty.3ds", {}), "not a 3ds file", load3dsNotA3ds},
+        {write("one.3ds", {0x4D}), "not a 3ds file", load3dsNotA3ds},
+        {write("cut.3ds", {0x4D, 0x4D, 0x20, 0, 0, 0, 0x3D}), "damaged 3ds file", load3dsDamaged},
+        {directory + "/folder.3ds", "not a regular file", load3dsNotRegular},
+        {directory + "/fifo.3ds", "not a regular file", load3dsNotRegular},
+        {directory + "/zero.3ds", "not a regular file", load3dsNotRegular},
+        {directory + "/loop.3ds", "cannot read file (Too many levels of symbolic links)",
+         load3dsUnreadable},
+        {directory + "/huge.3ds", "file too large (68157440 bytes)", load3dsTooLarge},
+        {directory + "/long.3ds", "damaged 3ds file", load3dsDamaged},
+        {directory + "/zeros.3ds", "not a 3ds file", load3dsNotA3ds},
     };
     for (const Case& c : cases) {
         realityBudget = 500;
@@ -452,7 +485,82 @@ TEST_F(Load3dsFile, MissingEmptyAndUnreadableFiles) {
         EXPECT_EQ(load(c.path, &written), nullptr) << c.path;
         EXPECT_EQ(written, c.message) << c.path;
         EXPECT_EQ(realityBudget, 499) << c.path;
+        auto file = read3ds(c.path.c_str(), INT_MAX);
+        EXPECT_EQ(file.result, c.result) << c.path;
+        EXPECT_EQ(load3dsMessage(file), c.message) << c.path;
     }
+    rmdir((directory + "/folder.3ds").c_str());
+}
+
+// A file the user may not read says so with the system's reason. Root reads any file,
+// so the reading is done by a child that has given up root for the user nobody.
+TEST_F(Load3dsFile, AFileThatMayNotBeReadSaysWhy) {
+    std::string path = write("locked.3ds", file({object("A", {triangleMesh()})}));
+    ASSERT_EQ(chmod(path.c_str(), 0), 0);
+    ASSERT_EQ(chmod(directory.c_str(), 0755), 0);
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+        std::string message = load3dsMessage(read3ds(path.c_str(), INT_MAX));
+        if (::write(pipeEnds[1], message.data(), message.size()) < 0) _exit(3);
+        _exit(0);
+    }
+    close(pipeEnds[1]);
+    std::string message;
+    char buffer[256];
+    ssize_t n;
+    while ((n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0)
+        message.append(buffer, size_t(n));
+    close(pipeEnds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(message, "cannot read file (Permission denied)");
+}
+
+// Nothing is built when the meshes and their display lists would pass the caller's limit.
+TEST_F(Load3dsFile, AUnitLimitRefusesTheFileBeforeBuilding) {
+    std::string path = write("two.3ds", file({object("A", {triangleMesh(1)}),
+                                              object("B", {chunk(0x4100, {faceList({0, 1, 9})})})}));
+    auto whole = read3ds(path.c_str(), INT_MAX);
+    ASSERT_EQ(whole.result, load3dsRead);
+    ListPtr list(whole.list);
+    // A: vertices, then mapping within them, then faces (2); B: one call for both sides (1).
+    EXPECT_EQ(whole.scan.meshes, 2);
+    EXPECT_EQ(whole.scan.reserveUnits, 3);
+    EXPECT_EQ(whole.size, int64_t(file({object("A", {triangleMesh(1)}),
+                                        object("B", {chunk(0x4100, {faceList({0, 1, 9})})})})
+                                      .size()));
+    realityBudget = 500;
+    auto exact = read3ds(path.c_str(), 5);
+    ListPtr exactList(exact.list);
+    EXPECT_EQ(exact.result, load3dsRead);
+    EXPECT_EQ(realityBudget, 500 - 1 - 3);
+    realityBudget = 500;
+    auto over = read3ds(path.c_str(), 4);
+    EXPECT_EQ(over.result, load3dsOverBudget);
+    EXPECT_EQ(over.list, nullptr);
+    EXPECT_EQ(realityBudget, 499);
+    EXPECT_EQ(load3dsMessage(over), "too many meshes (2)");
+}
+
+// The prediction follows the arrays' growth by half again, also when the lists come in
+// an order that makes them grow more than once.
+TEST(Load3ds, ThePredictedUnitsFollowEveryGrowth) {
+    Bytes cases[] = {
+        file({object("m", {chunk(0x4100, {mappingList({0, 0}), vertexList({0, 0, 0, 1, 1, 1}),
+                                          mappingList({0, 0, 1, 1, 2, 2, 3, 3, 4, 4})})})}),
+        file({object("m", {chunk(0x4100, {faceList({0, 1, 2, 0, 1, 40, 99, 1, 2}),
+                                          vertexList({0, 0, 0})})})}),
+        file({object("m", {chunk(0x4100, {vertexList({0, 0, 0}), faceList({5, 1, 2, 0, 1, 2,
+                                                                           0, 1, 7})})})}),
+        file({object("m", {chunk(0x4100, {faceList({}), vertexList({}), mappingList({})})})}),
+    };
+    for (const Bytes& bytes : cases)
+        read(bytes);
 }
 
 TEST(Chunk, HeaderFieldsAreLittleEndian) {

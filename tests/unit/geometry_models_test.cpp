@@ -4,7 +4,10 @@
 #include "geometry/mesh.h"
 #include "geometry/models.h"
 #include "geometry/write3ds.h"
+#include "runtime/demo.h"
 #include "tests/support/gl_context.h"
+#include "textures/images.h"
+#include "textures/procedural.h"
 
 #include <GL/gl.h>
 #include <cmath>
@@ -237,6 +240,73 @@ TEST_F(Models, AMeshTooLargeForADisplayListEndsTheRun) {
     ASSERT_TRUE(write3dsFile("t80.3ds", {box("hull", 0, 0, 0, 1, 1, 1), large}));
     loadModels();
     EXPECT_EQ(t80Model->first->mesh->triangleCount, meshDisplayListLimit - 1);
+}
+
+// t80.3ds made of `count` unit boxes (three units each: two to read, one display list).
+void writeManyBoxes(int count) {
+    std::vector<Object3ds> boxes;
+    for (int i = 0; i < count; i++)
+        boxes.push_back(box(("b" + std::to_string(i)).c_str(), float(i), 0, 0, 1, 1, 1));
+    ASSERT_TRUE(write3dsFile("t80.3ds", boxes));
+}
+
+// The units the textures spend after the models, measured on the real start-up and the
+// two pictures the show makes later, from freshly reset textures.
+TEST_F(Models, TheTexturesSpendWhatTheBudgetCheckKeepsForThem) {
+    requireGlContext();
+    imageTexturesReset();
+    proceduralTexturesReset();
+    loadModels();
+    int before = realityBudget;
+    setupDemo();
+    bindPhotoTexture();
+    bindPosterTexture();
+    EXPECT_EQ(before - realityBudget, textureUnitsAfterModels);
+    imageTexturesReset();
+    proceduralTexturesReset();
+}
+
+// The fixture's other three files hold 5 meshes, so t80.3ds may hold 152: 157 meshes of
+// three units, with the 962 unit, four opening units, 22 for textures and the last unit
+// that is never spent, make 499. The largest set draws every mesh and makes every texture.
+TEST_F(Models, TheLargestModelSetTheBudgetDrawsIsDrawnWhole) {
+    requireGlContext();
+    writeManyBoxes(152);
+    imageTexturesReset();
+    proceduralTexturesReset();
+    loadModels();
+    ASSERT_EQ(meshListSize(t80Model), 152);
+    for (ModelDrawer draw : {drawT80Model, drawBoxModel, drawLugerModel, drawMiniMeModel})
+        draw();
+    setupDemo();
+    bindPhotoTexture();
+    bindPosterTexture();
+    EXPECT_EQ(realityBudget, 2); // a mesh more would need three
+    for (ModelDrawer draw : {drawT80Model, drawBoxModel, drawLugerModel, drawMiniMeModel})
+        draw();
+    EXPECT_EQ(realityBudget, 2);
+    imageTexturesReset();
+    proceduralTexturesReset();
+}
+
+TEST_F(Models, AModelSetTheBudgetCannotDrawIsRefusedAtStartUp) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Too many together: refused once mini_me4.3ds is found, naming the largest file.
+    writeManyBoxes(153);
+    EXPECT_EXIT(loadModels(), testing::ExitedWithCode(1),
+                "^too many meshes \\(153 of 158\\): t80\\.3ds\n$");
+    // Too many in one file: refused before it is built, so the reader never runs out.
+    writeManyBoxes(300);
+    EXPECT_EXIT(loadModels(), testing::ExitedWithCode(1),
+                "^too many meshes \\(300 of 300\\): t80\\.3ds\n$");
+    writeManyBoxes(1);
+    ASSERT_TRUE(write3dsFile("mini_me4.3ds", {box("a", 0, 0, 0, 1, 1, 1), box("b", 1, 0, 0, 1, 1, 1)}));
+    std::vector<Object3ds> many;
+    for (int i = 0; i < 200; i++)
+        many.push_back(box(("g" + std::to_string(i)).c_str(), float(i), 0, 0, 1, 1, 1));
+    ASSERT_TRUE(write3dsFile("p08luger.3ds", many));
+    EXPECT_EXIT(loadModels(), testing::ExitedWithCode(1),
+                "^too many meshes \\(200 of 202\\): p08luger\\.3ds\n$");
 }
 
 } // namespace

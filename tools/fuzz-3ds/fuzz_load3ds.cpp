@@ -1,11 +1,14 @@
-// libFuzzer entry for the 3DS parser: any bytes must be read or rejected without a
-// fault, and what is read must be a consistent mesh list that survives preparation.
+// libFuzzer entry for the 3DS reader: any bytes, in memory or as a file, must be read or
+// rejected without a fault, and what is read must be a consistent, predicted mesh list.
 #include "core/render.h"
 #include "geometry/load3ds.h"
 #include "geometry/prepare.h"
 
 #include <climits>
 #include <cstdlib>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 
 // Ends the run as a finding when a property does not hold.
 static void require(bool holds) {
@@ -22,18 +25,70 @@ static void checkMesh(const Mesh* mesh) {
     require(mesh->displayList == 0);
 }
 
+// One memory file reused for every input, named through /proc so that read3ds opens it
+// by name like any model file.
+static int memoryFile = -1;
+static std::string memoryFileName;
+
+static void writeMemoryFile(const unsigned char* data, size_t size) {
+    if (memoryFile < 0) {
+        memoryFile = memfd_create("model.3ds", MFD_CLOEXEC);
+        require(memoryFile >= 0);
+        memoryFileName = "/proc/self/fd/" + std::to_string(memoryFile);
+    }
+    require(ftruncate(memoryFile, 0) == 0);
+    require(pwrite(memoryFile, data, size, 0) == ssize_t(size));
+}
+
+// The file path: size, header and unit-limit checks over the same bytes, which must come
+// to what the parser says of them in memory.
+static void checkFilePath(const unsigned char* data, size_t size, Load3dsResult inMemory,
+                          const Scan3ds& scan) {
+    writeMemoryFile(data, size);
+    Load3dsResult header = check3dsHeader(data, size < 6 ? size : 6, int64_t(size));
+    int before = realityBudget;
+    Load3dsFile file = read3ds(memoryFileName.c_str(), INT_MAX);
+    require(file.size == int64_t(size));
+    require(file.result == (header != load3dsRead ? header : inMemory));
+    require((file.result == load3dsRead) == (file.list != nullptr));
+    if (file.list) {
+        require(file.scan.meshes == scan.meshes && file.scan.reserveUnits == scan.reserveUnits);
+        require(meshListSize(file.list) == scan.meshes);
+        require(before - realityBudget == 1 + scan.reserveUnits);
+        meshListFree(file.list);
+        // One unit short of building it and a display list for each mesh: nothing is built.
+        before = realityBudget;
+        file = read3ds(memoryFileName.c_str(), scan.meshes + scan.reserveUnits - 1);
+        require(file.result == load3dsOverBudget && file.list == nullptr);
+        require(before - realityBudget == 1);
+    }
+    // Past the size limit (sparse): refused before the header is looked at.
+    require(ftruncate(memoryFile, max3dsFileSize + 1 + int64_t(size)) == 0);
+    file = read3ds(memoryFileName.c_str(), INT_MAX);
+    require(file.result == load3dsTooLarge && file.list == nullptr);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     // The budget guards the show's frames; a fuzz run parses millions of files.
     realityBudget = INT_MAX;
+    Scan3ds scan;
+    Load3dsResult scanned = scan3ds(data, size, &scan);
     MeshList* list = nullptr;
+    int before = realityBudget;
     Load3dsResult result = parse3ds(data, size, &list);
+    require(result == scanned);
     require((result == load3dsRead) == (list != nullptr));
-    if (!list) return 0;
-    for (MeshNode* node = list->first; node; node = node->next)
-        checkMesh(node->mesh);
-    meshListFitUnit(list);
-    for (MeshNode* node = list->first; node; node = node->next)
-        meshComputeNormals(node->mesh);
-    meshListFree(list);
+    if (list) {
+        // The checking pass predicts the growth of every array exactly.
+        require(before - realityBudget == scan.reserveUnits);
+        require(meshListSize(list) == scan.meshes);
+        for (MeshNode* node = list->first; node; node = node->next)
+            checkMesh(node->mesh);
+        meshListFitUnit(list);
+        for (MeshNode* node = list->first; node; node = node->next)
+            meshComputeNormals(node->mesh);
+        meshListFree(list);
+    }
+    checkFilePath(data, size, result, scan);
     return 0;
 }

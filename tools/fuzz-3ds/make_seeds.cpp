@@ -1,5 +1,5 @@
-// Writes the seed corpus of the 3DS fuzzer: a few small files that reach every chunk
-// the reader handles. Usage: fuzz_3ds_seeds <directory>
+// Writes the seed corpus of the 3DS fuzzer: small files that reach every chunk the reader
+// handles, and one at the 16-bit counts' limit. Usage: fuzz_3ds_seeds <directory>
 #include "geometry/write3ds.h"
 
 #include <cstdio>
@@ -58,6 +58,22 @@ static Bytes reorderedFile() {
     return out;
 }
 
+// One mesh at the 16-bit limits: 65,535 vertices (each on a small spiral), every one
+// used by 21,845 faces, and a face list ending at the highest index.
+static Object3ds largestMesh() {
+    Object3ds object;
+    object.name = "large";
+    const int count = 65535;
+    for (int i = 0; i < count; i++) {
+        object.vertices.push_back(float(i % 256));
+        object.vertices.push_back(float(i / 256));
+        object.vertices.push_back(float(i % 7));
+    }
+    for (int i = 0; i + 2 < count; i += 3)
+        object.faces.insert(object.faces.end(), {uint16_t(i), uint16_t(i + 1), uint16_t(i + 2)});
+    return object;
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: fuzz_3ds_seeds <directory>\n");
@@ -71,7 +87,8 @@ int main(int argc, char** argv) {
     bool ok = save(directory + "/triangle.3ds", write3dsToMemory({one})) &&
               save(directory + "/objects.3ds", write3dsToMemory({square, bed, one, far})) &&
               save(directory + "/reordered.3ds", reorderedFile()) &&
-              save(directory + "/empty.3ds", write3dsToMemory({}));
+              save(directory + "/empty.3ds", write3dsToMemory({})) &&
+              save(directory + "/large.3ds", write3dsToMemory({largestMesh(), one}));
     if (!ok) fprintf(stderr, "fuzz_3ds_seeds: cannot write to %s\n", argv[1]);
     return ok ? 0 : 1;
 }
