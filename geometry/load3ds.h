@@ -9,14 +9,14 @@
 
 // What the reader made of a file or a byte buffer.
 enum Load3dsResult {
-    load3dsRead,        // a list, possibly empty
-    load3dsNotA3ds,     // fewer than two bytes, or the first chunk id is not 0x4D4D
-    load3dsDamaged,     // a length, count or name that does not fit where it stands
-    load3dsMissing,     // no file of that name
-    load3dsNotRegular,  // a directory, FIFO, device or socket: never read
-    load3dsUnreadable,  // the file exists but cannot be opened or read (see error)
-    load3dsTooLarge,    // larger than max3dsFileSize: never read past its size
-    load3dsOverBudget,  // intact, but building it would pass the caller's unit limit
+    load3dsRead,       // a list, possibly empty
+    load3dsNotA3ds,    // fewer than two bytes, or the first chunk id is not 0x4D4D
+    load3dsDamaged,    // a length, count or name that does not fit where it stands
+    load3dsMissing,    // no file of that name
+    load3dsNotRegular, // a directory, FIFO, device or socket: never read
+    load3dsUnreadable, // the file exists but cannot be opened or read (see error)
+    load3dsTooLarge,   // larger than max3dsFileSize: never read past its size
+    load3dsOverBudget, // intact, but building it would pass the caller's unit limit
 };
 
 // The largest model file read. A 3DS mesh holds at most 65,535 vertices (16-bit

@@ -65,7 +65,7 @@ static Sint64 windowSize(SDL_RWops* rw) {
 
 static Sint64 windowSeek(SDL_RWops* rw, Sint64 offset, int whence) {
     FileWindow* window = windowOf(rw);
-    Sint64 base = whence == RW_SEEK_SET ? 0
+    Sint64 base = whence == RW_SEEK_SET   ? 0
                   : whence == RW_SEEK_END ? window->limit
                                           : Sint64(ftello(window->file));
     Sint64 at = base + offset;
@@ -108,8 +108,10 @@ static SDL_RWops* openMusicFile(const char* fileName, int64_t limit, int64_t* si
     FILE* file = fdopen(input.fd, "rb");
     SDL_RWops* rw = file ? SDL_AllocRW() : nullptr;
     if (!rw) {
-        if (file) fclose(file);
-        else close(input.fd);
+        if (file)
+            fclose(file);
+        else
+            close(input.fd);
         fail(audioErrorMemory);
         return nullptr;
     }

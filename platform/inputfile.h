@@ -13,9 +13,9 @@ enum InputFileStatus {
 
 struct InputFile {
     InputFileStatus status;
-    int fd;        // -1 unless status is inputFileOpen
-    int error;     // errno of the failing call for inputFileUnreadable, else 0
-    int64_t size;  // bytes, when open
+    int fd;       // -1 unless status is inputFileOpen
+    int error;    // errno of the failing call for inputFileUnreadable, else 0
+    int64_t size; // bytes, when open
 };
 
 // Opens `path` read-only. The kind of file is checked by name before opening and again

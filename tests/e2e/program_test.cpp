@@ -47,8 +47,8 @@ std::string soundtrackAs(const char* format) {
 
 // A sparse model file of `size` whose first six bytes are `head` (printf escapes).
 std::string sparseModel(const char* name, const char* size, const char* head) {
-    return std::string("rm -f ") + name + " && truncate -s " + size + " " + name +
-           " && printf '" + head + "' | dd of=" + name + " conv=notrunc status=none";
+    return std::string("rm -f ") + name + " && truncate -s " + size + " " + name + " && printf '" +
+           head + "' | dd of=" + name + " conv=notrunc status=none";
 }
 
 // t80.3ds made of `count` objects of one triangle each (chunks 4D4D > 3D3D > 4000 with
@@ -154,14 +154,50 @@ const ExitCase exitCases[] = {
      "Error(2): can't play the file\n",
      true,
      true},
-    {"WavNamedMp3PlaysAsWav", {"-window"}, {}, soundtrackAs("wav"), "Escape", 0, toStdout, "",
-     true, false, 440},
-    {"OggNamedMp3PlaysAsOgg", {"-window"}, {}, soundtrackAs("ogg"), "Escape", 0, toStdout, "",
-     true, false, 440},
-    {"FlacNamedMp3PlaysAsFlac", {"-window"}, {}, soundtrackAs("flac"), "Escape", 0, toStdout, "",
-     true, false, 440},
-    {"Mp3PlaysAsMp3", {"-window"}, {}, soundtrackAs("mp3"), "Escape", 0, toStdout, "", true,
-     false, 440},
+    {"WavNamedMp3PlaysAsWav",
+     {"-window"},
+     {},
+     soundtrackAs("wav"),
+     "Escape",
+     0,
+     toStdout,
+     "",
+     true,
+     false,
+     440},
+    {"OggNamedMp3PlaysAsOgg",
+     {"-window"},
+     {},
+     soundtrackAs("ogg"),
+     "Escape",
+     0,
+     toStdout,
+     "",
+     true,
+     false,
+     440},
+    {"FlacNamedMp3PlaysAsFlac",
+     {"-window"},
+     {},
+     soundtrackAs("flac"),
+     "Escape",
+     0,
+     toStdout,
+     "",
+     true,
+     false,
+     440},
+    {"Mp3PlaysAsMp3",
+     {"-window"},
+     {},
+     soundtrackAs("mp3"),
+     "Escape",
+     0,
+     toStdout,
+     "",
+     true,
+     false,
+     440},
     {"MissingModel", {"-window"}, {}, "rm t80.3ds", "", 1, toStderr, "file not found: t80.3ds\n"},
     {"ForeignModel",
      {"-window"},
@@ -427,11 +463,11 @@ TEST(ModelBudget, TheLargestModelSetLastsTheWholeShow) {
     ASSERT_TRUE(makeTestMp3(dir + "/tembrix2.mp3", 2.0));
     ASSERT_EQ(runCommand("cd '" + dir + "' && " + manyObjects(154, true), ""), 0);
     std::string hashes = dir + "/hashes.txt";
-    Child capture = startProgram({SIGNALRED_CAPTURE, "--assets", dir, "--fps", "2", "--hashes",
-                                  hashes},
-                                 dir, {"ASAN_OPTIONS=detect_leaks=0"});
-    EXPECT_EQ(waitProgram(capture, 300), 0) << readFile(capture.stdoutPath)
-                                            << readFile(capture.stderrPath);
+    Child capture =
+        startProgram({SIGNALRED_CAPTURE, "--assets", dir, "--fps", "2", "--hashes", hashes}, dir,
+                     {"ASAN_OPTIONS=detect_leaks=0"});
+    EXPECT_EQ(waitProgram(capture, 300), 0)
+        << readFile(capture.stdoutPath) << readFile(capture.stderrPath);
     std::string lines = readFile(hashes);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 355); // 177.3 s at 2 a second
     EXPECT_EQ(readFile(capture.stdoutPath).find("reality check"), std::string::npos);

@@ -45,8 +45,8 @@ XServer startXServer(int width, int height) {
         dup2(null, 1);
         dup2(null, 2);
         std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
-               "tcp", "-noreset", (char*)nullptr);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
+               "-nolisten", "tcp", "-noreset", (char*)nullptr);
         _exit(127);
     }
     close(fds[1]);
@@ -273,7 +273,7 @@ ProgramEnd waitProgramEnd(Child& child, double seconds, double started) {
         if (done == child.pid) {
             end.seconds = now() - started;
             end.peakRssKb = usage.ru_maxrss;
-            end.status = late                ? -1
+            end.status = late                  ? -1
                          : WIFEXITED(status)   ? WEXITSTATUS(status)
                          : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
                                                : -1;

@@ -27,8 +27,8 @@ TEST(NoiseHash, WrapsLikeTwosComplementOverTheWholeRange) {
     randomState = 1;
     noiseHashReset();
     noiseHash(0, 0, 0);
-    const int values[] = {INT_MIN, INT_MIN + 1, -4097, -4096, -1, 0, 1, 3, 4095, 4096,
-                          1 << 20, INT_MAX - 4095, INT_MAX};
+    const int values[] = {INT_MIN, INT_MIN + 1, -4097,   -4096,          -1,     0, 1, 3,
+                          4095,    4096,        1 << 20, INT_MAX - 4095, INT_MAX};
     for (int x : values)
         for (int y : values)
             for (int z : values)

@@ -457,8 +457,8 @@ TEST_F(Load3dsFile, EveryKindOfFileSaysWhyItIsNotRead) {
     shell("truncate -s 60M long.3ds && printf 'MM\\377\\377\\377\\377' | dd of=long.3ds "
           "conv=notrunc status=none");
     shell("truncate -s 60M zeros.3ds");
-    for (const char* name : {"fifo.3ds", "zero.3ds", "loop.3ds", "dangling.3ds", "huge.3ds",
-                             "long.3ds", "zeros.3ds"})
+    for (const char* name :
+         {"fifo.3ds", "zero.3ds", "loop.3ds", "dangling.3ds", "huge.3ds", "long.3ds", "zeros.3ds"})
         made.push_back(directory + "/" + name);
     struct Case {
         std::string path;
@@ -523,8 +523,9 @@ TEST_F(Load3dsFile, AFileThatMayNotBeReadSaysWhy) {
 
 // Nothing is built when the meshes and their display lists would pass the caller's limit.
 TEST_F(Load3dsFile, AUnitLimitRefusesTheFileBeforeBuilding) {
-    std::string path = write("two.3ds", file({object("A", {triangleMesh(1)}),
-                                              object("B", {chunk(0x4100, {faceList({0, 1, 9})})})}));
+    std::string path =
+        write("two.3ds", file({object("A", {triangleMesh(1)}),
+                               object("B", {chunk(0x4100, {faceList({0, 1, 9})})})}));
     auto whole = read3ds(path.c_str(), INT_MAX);
     ASSERT_EQ(whole.result, load3dsRead);
     ListPtr list(whole.list);
@@ -555,8 +556,8 @@ TEST(Load3ds, ThePredictedUnitsFollowEveryGrowth) {
                                           mappingList({0, 0, 1, 1, 2, 2, 3, 3, 4, 4})})})}),
         file({object("m", {chunk(0x4100, {faceList({0, 1, 2, 0, 1, 40, 99, 1, 2}),
                                           vertexList({0, 0, 0})})})}),
-        file({object("m", {chunk(0x4100, {vertexList({0, 0, 0}), faceList({5, 1, 2, 0, 1, 2,
-                                                                           0, 1, 7})})})}),
+        file({object(
+            "m", {chunk(0x4100, {vertexList({0, 0, 0}), faceList({5, 1, 2, 0, 1, 2, 0, 1, 7})})})}),
         file({object("m", {chunk(0x4100, {faceList({}), vertexList({}), mappingList({})})})}),
     };
     for (const Bytes& bytes : cases)

@@ -300,7 +300,8 @@ TEST_F(Models, AModelSetTheBudgetCannotDrawIsRefusedAtStartUp) {
     EXPECT_EXIT(loadModels(), testing::ExitedWithCode(1),
                 "^too many meshes \\(300 of 300\\): t80\\.3ds\n$");
     writeManyBoxes(1);
-    ASSERT_TRUE(write3dsFile("mini_me4.3ds", {box("a", 0, 0, 0, 1, 1, 1), box("b", 1, 0, 0, 1, 1, 1)}));
+    ASSERT_TRUE(
+        write3dsFile("mini_me4.3ds", {box("a", 0, 0, 0, 1, 1, 1), box("b", 1, 0, 0, 1, 1, 1)}));
     std::vector<Object3ds> many;
     for (int i = 0; i < 200; i++)
         many.push_back(box(("g" + std::to_string(i)).c_str(), float(i), 0, 0, 1, 1, 1));

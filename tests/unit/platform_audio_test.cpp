@@ -69,7 +69,8 @@ TEST_F(DummyAudio, MissingAndForeignFilesGiveTheirCodes) {
 
 TEST_F(DummyAudio, NamesThatAreNoRegularFileAreNeverOpened) {
     ASSERT_TRUE(audioInit(44100));
-    std::string command = "cd '" + dir + "' && mkdir folder.mp3 && mkfifo fifo.mp3 && "
+    std::string command = "cd '" + dir +
+                          "' && mkdir folder.mp3 && mkfifo fifo.mp3 && "
                           "ln -s /dev/zero zero.mp3 && ln -s loop.mp3 loop.mp3";
     ASSERT_EQ(system(command.c_str()), 0);
     struct Case {
