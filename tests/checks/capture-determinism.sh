@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Captures the whole show twice at 30 frames a second and 320 x 240 and checks that
-# every frame's hash is the same in both runs.
+# every frame's hash is the same in both runs, then that stretches captured with --from
+# (the frames before them counted, not drawn) give the same frames as the full runs.
 set -euo pipefail
 capture=$1
 assets=$2
@@ -16,3 +17,17 @@ if ! cmp -s "$work/a.txt" "$work/b.txt"; then
   exit 1
 fi
 echo "$frames frames, identical in both captures"
+# First frames of the stretches at 30 fps: the first n with n / 30 x 184.1 / 960 >= from
+# (no stretch starts within rounding of a frame time).
+for stretch in "7.5 9" "13.9 14.6" "25 27" "33 34"; do
+  set -- $stretch
+  "$capture" --assets "$assets" --hashes "$work/part.txt" --fps 30 --size 320x240 \
+    --from "$1" --to "$2" 2>/dev/null
+  first=$(awk -v t="$1" 'BEGIN { n = int(t * 960 / 184.1 * 30); while (n / 30 * 184.1 / 960 < t) n++; print n }')
+  count=$(wc -l < "$work/part.txt")
+  if ! tail -n +"$((first + 1))" "$work/a.txt" | head -n "$count" | cmp -s - "$work/part.txt"; then
+    echo "frames from $1 to $2 differ from the full capture's frames $first on"
+    exit 1
+  fi
+  echo "frames from $1 to $2: $count, equal to the full capture's"
+done
