@@ -5,6 +5,7 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <cstdio>
+#include <vector>
 
 static EGLDisplay display = EGL_NO_DISPLAY;
 static EGLSurface surface = EGL_NO_SURFACE;
@@ -36,10 +37,29 @@ bool headlessCreate(int width, int height, int samples) {
         EGL_SAMPLES, samples > 0 ? samples : 0,
         EGL_NONE};
     // clang-format on
-    EGLConfig config;
-    EGLint found = 0;
-    if (!eglChooseConfig(display, configAttributes, &config, 1, &found) || found < 1)
+    // eglChooseConfig puts the deepest colour first (10 bits a channel on Mesa), so the
+    // exact sizes are picked from the whole list.
+    EGLint count = 0;
+    if (!eglChooseConfig(display, configAttributes, nullptr, 0, &count) || count < 1)
         return failWith("no pbuffer configuration for desktop OpenGL");
+    std::vector<EGLConfig> configs(size_t(count), nullptr);
+    eglChooseConfig(display, configAttributes, configs.data(), count, &count);
+    EGLConfig config = nullptr;
+    for (int depth : {32, 24}) {
+        for (EGLint n = 0; n < count && !config; n++) {
+            const EGLint wanted[][2] = {{EGL_RED_SIZE, 8},   {EGL_GREEN_SIZE, 8},
+                                        {EGL_BLUE_SIZE, 8},  {EGL_ALPHA_SIZE, 0},
+                                        {EGL_DEPTH_SIZE, depth}, {EGL_STENCIL_SIZE, 0}};
+            bool exact = true;
+            for (const auto& attribute : wanted) {
+                EGLint value = -1;
+                eglGetConfigAttrib(display, configs[n], attribute[0], &value);
+                exact = exact && value == attribute[1];
+            }
+            if (exact) config = configs[n];
+        }
+    }
+    if (!config) return failWith("no configuration with 8 bits a colour channel");
 
     const EGLint surfaceAttributes[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
     surface = eglCreatePbufferSurface(display, config, surfaceAttributes);
