@@ -18,7 +18,7 @@ static void drawGridFrame(float grey, float alpha, float view[16]) {
     const float t = sceneTime;
     const float frac = float(double(t) - std::trunc(double(t)));
     sceneFrameOpen(0.05f * brightness, 0.02f * brightness, 0.01f * brightness,
-                   float(1.0 - double(frac) * frac));
+                   float(1.0 - double(frac) * frac), sceneDepthUntested);
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_DEPTH_TEST);
     glShadeModel(GL_FLAT);

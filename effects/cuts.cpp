@@ -28,7 +28,7 @@ static void projectCut() {
 }
 
 void drawLitCutScene(ModelDrawer model, float streakAmount) {
-    sceneFrameOpen(pulsingRed(sceneTime), 0, 0, 0.4f);
+    sceneFrameOpen(pulsingRed(sceneTime), 0, 0, 0.4f, sceneDepthTested);
     glEnable(GL_DEPTH_TEST);
     brightMaterial(0.3f, 0.3f, 0.28f, 1);
     glShadeModel(GL_FLAT);
@@ -48,7 +48,7 @@ void drawLitCutScene(ModelDrawer model, float streakAmount) {
 
 // Depth test and lighting stay off: every layer of the model is added to the picture.
 void drawGlowCutScene(ModelDrawer model, TextureBinder binder) {
-    sceneFrameOpen(pulsingRed(sceneTime), 0, 0, 0.4f);
+    sceneFrameOpen(pulsingRed(sceneTime), 0, 0, 0.4f, sceneDepthUntested);
     binder();
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_TEXTURE_GEN_S);

@@ -9,7 +9,7 @@
 
 // The window is 4:3 but off centre: the look-at point lies a third of the way up.
 void drawOrbitScene(TextureBinder binder, int sphereMapped) {
-    sceneFrameOpen(0, 0, 0, 1);
+    sceneFrameOpen(0, 0, 0, 1, sceneDepthTested);
     binder();
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_DEPTH_TEST);

@@ -11,12 +11,18 @@ static const double randomUnit = 3.051850947599719e-05;
 
 void overlayBegin(TextureBinder binder) {
     pushAllAttributes();
+    if (passBracketWatcher) passBracketWatcher(true);
     binder();
     glEnable(GL_TEXTURE_2D);
     glDisable(GL_TEXTURE_GEN_S);
     glDisable(GL_TEXTURE_GEN_T);
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
+}
+
+void overlayEnd() {
+    if (passBracketWatcher) passBracketWatcher(false);
+    popAllAttributes();
 }
 
 void drawTexturedRect(float x1, float y1, float x2, float y2, TextureBinder binder,
@@ -34,7 +40,7 @@ void drawTexturedRect(float x1, float y1, float x2, float y2, TextureBinder bind
     glTexCoord2f(0, 0);
     glVertex2f(x1, y2);
     glEnd();
-    popAllAttributes();
+    overlayEnd();
 }
 
 // Affine mapping s = sigma + 5 + 0.15 x + 5 y, t = tau + 0.5 y: each screen row
@@ -56,5 +62,5 @@ void drawNoiseFilter(TextureBinder binder, float strength) {
     glTexCoord2f(float(sigma + 9.85), float(tau + 0.5));
     glVertex2f(-1, 1);
     glEnd();
-    popAllAttributes();
+    overlayEnd();
 }

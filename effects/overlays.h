@@ -7,8 +7,10 @@
 
 // Pushes all attributes and sets the state every screen pass shares: the binder's
 // texture, texturing on, no texture generation, no depth test or write, blending on.
-// The caller sets its colour and blend function and ends with popAllAttributes.
+// The caller sets its colour and blend function, draws and ends with overlayEnd.
 void overlayBegin(TextureBinder binder);
+// Pops what overlayBegin pushed.
+void overlayEnd();
 // One textured rectangle from (x1, y1) bottom-left to (x2, y2) top-right, modulated
 // by the current colour, blended with glBlendFunc(srcFactor, dstFactor).
 // Texture row 0 lies on the top edge.

@@ -12,10 +12,14 @@
 
 static const float farPlane = 500.0f;
 
-void sceneFrameOpen(float red, float green, float blue, float alpha) {
+void (*passBracketWatcher)(bool opened) = nullptr;
+
+void sceneFrameOpen(float red, float green, float blue, float alpha, SceneDepth depth) {
     pushAllAttributes();
+    if (passBracketWatcher) passBracketWatcher(true);
     glClearColor(red, green, blue, alpha);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(depth == sceneDepthTested ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT
+                                      : GL_COLOR_BUFFER_BIT);
 }
 
 void sceneFrameProject(float left, float right, float bottom, float top, float nearPlane) {
@@ -36,6 +40,7 @@ void sceneFrameClose() {
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
+    if (passBracketWatcher) passBracketWatcher(false);
     popAllAttributes();
 }
 

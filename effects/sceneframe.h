@@ -16,8 +16,17 @@ struct BoxCell {
 // Largest number of cells the box grid can hold.
 const int boxGridCandidates = 50;
 
-// Opens a scene: pushes all attributes, clears colour and depth to the given colour.
-void sceneFrameOpen(float red, float green, float blue, float alpha);
+// Whether a scene draws anything with the depth test on.
+enum SceneDepth { sceneDepthTested, sceneDepthUntested };
+// Called right after a scene or screen pass pushes its attributes (true) and right
+// before it pops them (false), while the state it drew with is still current. Null in
+// the show; the benchmark sets it to tell the kinds of passes apart.
+extern void (*passBracketWatcher)(bool opened);
+
+// Opens a scene: pushes all attributes and clears colour to the given colour, and depth
+// when the scene tests it. A scene that never tests depth leaves the depth buffer as it
+// was: nothing in its frame reads it, and every depth-tested scene clears it afresh.
+void sceneFrameOpen(float red, float green, float blue, float alpha, SceneDepth depth);
 // Pushes the projection and multiplies the frustum onto it (far plane 500), then
 // pushes the modelview and loads identity into it. A frustum with left == right or
 // bottom == top, which OpenGL rejects, is skipped, so the scene is drawn through the

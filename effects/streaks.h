@@ -18,7 +18,19 @@ struct StreakCopy {
 // The copies drawZoomStreaks draws, in drawing order: 2 * (layers / 2) of them, none
 // for a layer count below 2. The direction is (right, up, into the screen).
 std::vector<StreakCopy> streakCopies(int layers, float spread, float dirX, float dirY, float dirZ);
+// How the stack is drawn. The copies, one blended pass each, define the picture; the
+// shader sums every copy in one GLSL pass, rounding each to 8 bits and adding with
+// saturation as the blending of the copies does, so in a buffer of 8 bits a channel it
+// gives the same bytes.
+enum StreakPath { streakPathCopies, streakPathShader };
+// The path drawZoomStreaks takes: the shader where the context runs GLSL, unless the
+// environment holds SIGNALRED_STREAKS=copies (read at the first call).
+StreakPath streakPathChosen();
 // Draws the copies added with weight `intensity` (times brightness); leaves every
 // GL state as it found it and neither tests nor writes depth.
 void drawZoomStreaks(TextureBinder binder, int layers, float spread, float intensity, float dirX,
                      float dirY, float dirZ);
+// The same along the given path; the shader path draws the copies where the context
+// has no GLSL or the stack holds more copies than one pass takes.
+void drawZoomStreaksBy(StreakPath path, TextureBinder binder, int layers, float spread,
+                       float intensity, float dirX, float dirY, float dirZ);

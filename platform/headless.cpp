@@ -47,8 +47,8 @@ bool headlessCreate(int width, int height, int samples) {
     EGLConfig config = nullptr;
     for (int depth : {32, 24}) {
         for (EGLint n = 0; n < count && !config; n++) {
-            const EGLint wanted[][2] = {{EGL_RED_SIZE, 8},   {EGL_GREEN_SIZE, 8},
-                                        {EGL_BLUE_SIZE, 8},  {EGL_ALPHA_SIZE, 0},
+            const EGLint wanted[][2] = {{EGL_RED_SIZE, 8},       {EGL_GREEN_SIZE, 8},
+                                        {EGL_BLUE_SIZE, 8},      {EGL_ALPHA_SIZE, 0},
                                         {EGL_DEPTH_SIZE, depth}, {EGL_STENCIL_SIZE, 0}};
             bool exact = true;
             for (const auto& attribute : wanted) {

@@ -325,4 +325,34 @@ TEST_F(Scenes, OnlyTheFinaleDrawsRandomNumbers) {
     }
 }
 
+// Scenes that draw nothing depth-tested keep the depth buffer as they found it; those
+// that test depth clear it to the far plane first.
+TEST_F(Scenes, OnlyDepthTestedScenesClearTheDepthBuffer) {
+    const struct {
+        const char* name;
+        void (*draw)();
+        bool clears;
+    } cases[] = {
+        {"box grid", [] { drawBoxGridScene(); }, false},
+        {"orbit", [] { drawOrbitScene(bindSphereMap, 1); }, true},
+        {"lit cut", [] { drawLitCutScene(drawNothing, 0.0f); }, true},
+        {"glow cut", [] { drawGlowCutScene(drawNothing, bindSphereMap); }, false},
+        {"finale", [] { drawFinaleScene(); }, false},
+    };
+    for (const auto& c : cases) {
+        glClearDepth(0.25);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glClearDepth(1.0);
+        c.draw();
+        // The lit cut draws nothing here; the orbit's model may cover the corner, but
+        // never at the old depth.
+        float depth = 0;
+        glReadPixels(5, 5, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+        if (c.clears)
+            EXPECT_GT(std::fabs(depth - 0.25f), 1e-4) << c.name;
+        else
+            EXPECT_NEAR(0.25f, depth, 1e-6) << c.name;
+    }
+}
+
 } // namespace

@@ -2,12 +2,17 @@
 // how much light the stack adds and what state it leaves.
 #include "core/frame.h"
 #include "core/render.h"
+#include "effects/scenes.h"
+#include "geometry/models.h"
 #include "effects/streaks.h"
+#include "platform/glprocs.h"
+#include "textures/images.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/gl_state.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -147,6 +152,78 @@ TEST_F(DrawZoomStreaks, LeavesStateAndDepthAsFound) {
     float depth = 0;
     glReadPixels(320, 240, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
     EXPECT_NEAR(0.25f, depth, 1e-4);
+}
+
+std::vector<unsigned char> screenBytes() {
+    std::vector<unsigned char> bytes(640 * 480 * 4);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+    glPopClientAttrib();
+    return bytes;
+}
+
+// The picture under the streaks as the show draws it: the t80 flat-lit and
+// depth-tested (llvmpipe then rasterises the copies as it does in the show's frames),
+// or the box grid, at a given time.
+void drawScene(bool litCut, float time) {
+    static bool loaded = false;
+    if (!loaded) {
+        ASSERT_EQ(0, chdir(SIGNALRED_SOURCE_DIR "/assets")) << "no assets folder";
+        loadModels();
+        loaded = true;
+    }
+    glEnable(GL_LIGHT0);
+    sceneTime = time;
+    if (litCut)
+        drawLitCutScene(drawT80Model, 0.0f);
+    else
+        drawBoxGridScene();
+    glDisable(GL_LIGHT0);
+}
+
+TEST_F(DrawZoomStreaks, OnePassLeavesTheBytesOfTheCopies) {
+    if (!glslAvailable()) GTEST_SKIP() << "this context runs no GLSL";
+    const struct {
+        TextureBinder binder;
+        int layers;
+        float spread, intensity, dirX, dirY, dirZ, bright;
+        bool litCut;
+        float time;
+    } cases[] = {
+        {bindPhotoTexture, 10, 3.0f, 0.1f, 0.3f, 0.4f, 0.8f, 1.0f, true, 11.0f},
+        {bindPhotoTexture, 10, 19.5f, 0.65f, -0.7f, 0.2f, -0.6f, 1.0f, true, 12.3f},
+        {bindPhotoTexture, 10, 0.5f, 0.0167f, 0.0f, 1.0f, 0.0f, 0.7f, true, 13.9f},
+        {bindPosterTexture, 6, 2.0f, 0.1f, 0.55f, -0.35f, 0.76f, 1.0f, false, 25.2f},
+        {bindPosterTexture, 6, 2.0f, 0.1f, -0.2f, 0.9f, 0.4f, 1.6f, false, 25.7f},
+        {bindPhotoTexture, 7, 6.0f, 0.3f, 0.0f, 0.0f, 0.0f, 0.35f, true, 10.4f},
+    };
+    for (const auto& c : cases) {
+        brightness = c.bright;
+        std::vector<unsigned char> byPath[2];
+        for (StreakPath path : {streakPathCopies, streakPathShader}) {
+            drawScene(c.litCut, c.time);
+            drawZoomStreaksBy(path, c.binder, c.layers, c.spread, c.intensity, c.dirX, c.dirY,
+                              c.dirZ);
+            byPath[path] = screenBytes();
+        }
+        size_t differing = 0;
+        for (size_t n = 0; n < byPath[0].size(); n++)
+            differing += byPath[0][n] != byPath[1][n];
+        EXPECT_EQ(0u, differing) << "layers " << c.layers << ", spread " << c.spread
+                                 << ", intensity " << c.intensity << ", brightness " << c.bright;
+    }
+}
+
+TEST_F(DrawZoomStreaks, OnePassLeavesStateAndProgramAsFound) {
+    if (!glslAvailable()) GTEST_SKIP() << "this context runs no GLSL";
+    GlStateSnapshot before = glStateCapture();
+    drawZoomStreaksBy(streakPathShader, bindWhite, 10, 3.0f, 8.0f / 255, 0.3f, 0.4f, 0.8f);
+    EXPECT_EQ("", glStateDiff(before, glStateCapture()));
+    GLint program = -1;
+    glGetIntegerv(0x8B8D /* GL_CURRENT_PROGRAM */, &program);
+    EXPECT_EQ(0, program);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
 }
 
 } // namespace
