@@ -282,10 +282,10 @@ void compatPixelStorei(GLenum pname, GLint param) {
 }
 
 // WebGL reads only RGBA bytes; the rows are repacked to RGB at the pack alignment.
-void compatReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format,
-                      GLenum type, void* pixels) {
-    if (format != GL_RGB || type != GL_UNSIGNED_BYTE || !compatFilling(gapReadRgb) ||
-        width <= 0 || height <= 0) {
+void compatReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
+                      void* pixels) {
+    if (format != GL_RGB || type != GL_UNSIGNED_BYTE || !compatFilling(gapReadRgb) || width <= 0 ||
+        height <= 0) {
         glReadPixels(x, y, width, height, format, type, pixels);
         return;
     }
@@ -293,7 +293,8 @@ void compatReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum fo
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     glPixelStorei(GL_PACK_ALIGNMENT, compatClient.packAlignment);
-    const size_t alignment = size_t(compatClient.packAlignment > 0 ? compatClient.packAlignment : 1);
+    const size_t alignment =
+        size_t(compatClient.packAlignment > 0 ? compatClient.packAlignment : 1);
     const size_t stride = (size_t(width) * 3 + alignment - 1) / alignment * alignment;
     unsigned char* out = static_cast<unsigned char*>(pixels);
     for (GLsizei row = 0; row < height; row++)
@@ -303,8 +304,8 @@ void compatReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum fo
 }
 
 // gluLookAt as GLU defines it: the rotation onto the eye's frame, then the translation.
-void compatLookAt(GLdouble eyeX, GLdouble eyeY, GLdouble eyeZ, GLdouble centerX,
-                  GLdouble centerY, GLdouble centerZ, GLdouble upX, GLdouble upY, GLdouble upZ) {
+void compatLookAt(GLdouble eyeX, GLdouble eyeY, GLdouble eyeZ, GLdouble centerX, GLdouble centerY,
+                  GLdouble centerZ, GLdouble upX, GLdouble upY, GLdouble upZ) {
     if (!compatFilling(gapLookAt)) {
         gluLookAt(eyeX, eyeY, eyeZ, centerX, centerY, centerZ, upX, upY, upZ);
         return;
@@ -321,10 +322,24 @@ void compatLookAt(GLdouble eyeX, GLdouble eyeY, GLdouble eyeZ, GLdouble centerX,
             c /= length;
     const double u[3] = {s[1] * f[2] - s[2] * f[1], s[2] * f[0] - s[0] * f[2],
                          s[0] * f[1] - s[1] * f[0]};
-    const GLfloat m[16] = {GLfloat(s[0]), GLfloat(u[0]), GLfloat(-f[0]), 0,
-                           GLfloat(s[1]), GLfloat(u[1]), GLfloat(-f[1]), 0,
-                           GLfloat(s[2]), GLfloat(u[2]), GLfloat(-f[2]), 0,
-                           0,             0,             0,              1};
+    // clang-format off: the matrix column by column.
+    const GLfloat m[16] = {GLfloat(s[0]),
+                           GLfloat(u[0]),
+                           GLfloat(-f[0]),
+                           0,
+                           GLfloat(s[1]),
+                           GLfloat(u[1]),
+                           GLfloat(-f[1]),
+                           0,
+                           GLfloat(s[2]),
+                           GLfloat(u[2]),
+                           GLfloat(-f[2]),
+                           0,
+                           0,
+                           0,
+                           0,
+                           1};
+    // clang-format on
     glMultMatrixf(m);
     glTranslated(-eyeX, -eyeY, -eyeZ);
 }

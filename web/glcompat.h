@@ -9,18 +9,18 @@
 // unchanged, or does nothing where the emulation has no such call) so that a test can
 // show what the fill changes in the picture.
 enum CompatGap : unsigned {
-    gapPolygon = 1u << 0,      // glBegin(GL_POLYGON): drawn as a triangle fan
-    gapTextureFormat = 1u << 1, // glTexImage2D internal formats 1 to 4: the pixel format
-    gapLookAt = 1u << 2,       // gluLookAt: the viewing matrix multiplied on
-    gapCurrentColor = 1u << 3, // glGetFloatv(GL_CURRENT_COLOR): the last glColor
-    gapHint = 1u << 4,         // glHint: ignored instead of leaving GL_INVALID_ENUM
+    gapPolygon = 1u << 0,        // glBegin(GL_POLYGON): drawn as a triangle fan
+    gapTextureFormat = 1u << 1,  // glTexImage2D internal formats 1 to 4: the pixel format
+    gapLookAt = 1u << 2,         // gluLookAt: the viewing matrix multiplied on
+    gapCurrentColor = 1u << 3,   // glGetFloatv(GL_CURRENT_COLOR): the last glColor
+    gapHint = 1u << 4,           // glHint: ignored instead of leaving GL_INVALID_ENUM
     gapAmbientDiffuse = 1u << 5, // glMaterialfv(GL_AMBIENT_AND_DIFFUSE): both set
-    gapLightModel = 1u << 6,   // glLightModeli: kept, without an error
-    gapFlatShading = 1u << 7,  // glShadeModel(GL_FLAT): one normal per triangle
-    gapSphereMap = 1u << 8,    // sphere-map texture coordinates, per vertex
-    gapDisplayLists = 1u << 9, // display lists of glDrawElements with any index type
-    gapAttributes = 1u << 10,  // glPushAttrib/glPopAttrib and the client-side pair
-    gapReadRgb = 1u << 11,     // glReadPixels with GL_RGB
+    gapLightModel = 1u << 6,     // glLightModeli: kept, without an error
+    gapFlatShading = 1u << 7,    // glShadeModel(GL_FLAT): one normal per triangle
+    gapSphereMap = 1u << 8,      // sphere-map texture coordinates, per vertex
+    gapDisplayLists = 1u << 9,   // display lists of glDrawElements with any index type
+    gapAttributes = 1u << 10,    // glPushAttrib/glPopAttrib and the client-side pair
+    gapReadRgb = 1u << 11,       // glReadPixels with GL_RGB
     gapAll = (1u << 12) - 1,
 };
 
@@ -48,16 +48,15 @@ void compatLightModeli(GLenum pname, GLint param);
 void compatMaterialfv(GLenum face, GLenum pname, const GLfloat* params);
 void compatHint(GLenum target, GLenum mode);
 void compatTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width,
-                      GLsizei height, GLint border, GLenum format, GLenum type,
-                      const void* pixels);
+                      GLsizei height, GLint border, GLenum format, GLenum type, const void* pixels);
 void compatGetFloatv(GLenum pname, GLfloat* params);
 void compatPushAttrib(GLbitfield mask);
 void compatPopAttrib();
 void compatPushClientAttrib(GLbitfield mask);
 void compatPopClientAttrib();
 void compatPixelStorei(GLenum pname, GLint param);
-void compatReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format,
-                      GLenum type, void* pixels);
+void compatReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
+                      void* pixels);
 void compatEnableClientState(GLenum array);
 void compatDisableClientState(GLenum array);
 void compatVertexPointer(GLint size, GLenum type, GLsizei stride, const void* pointer);
@@ -69,8 +68,8 @@ void compatNewList(GLuint list, GLenum mode);
 void compatEndList();
 void compatCallList(GLuint list);
 void compatDeleteLists(GLuint list, GLsizei range);
-void compatLookAt(GLdouble eyeX, GLdouble eyeY, GLdouble eyeZ, GLdouble centerX,
-                  GLdouble centerY, GLdouble centerZ, GLdouble upX, GLdouble upY, GLdouble upZ);
+void compatLookAt(GLdouble eyeX, GLdouble eyeY, GLdouble eyeZ, GLdouble centerX, GLdouble centerY,
+                  GLdouble centerZ, GLdouble upX, GLdouble upY, GLdouble upZ);
 
 #ifndef SIGNALRED_GLCOMPAT_IMPLEMENTATION
 #define glBegin compatBegin

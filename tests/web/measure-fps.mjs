@@ -21,7 +21,11 @@ try {
   console.log('segment              units     frames  seconds  fps');
   for (const [first, end, name] of segments) {
     const target = first + 0.1;
-    while ((await demoTime()) < target - 1) await page.keyboard.press('+');
+    // Each press moves the clock one unit at the next idle call; wait for it to show.
+    for (let now = await demoTime(); now < target - 1; now = await demoTime()) {
+      await page.keyboard.press('+');
+      await page.waitForFunction((now) => Module._webDemoTime() >= now + 1, { timeout: 10000 }, now);
+    }
     await page.waitForFunction((target) => Module._webDemoTime() >= target, { timeout: 30000 }, target);
     const seconds = Math.min(window, (end - target - 0.05) * secondsPerUnit);
     const before = await page.evaluate(() => [page.frames, performance.now()]);
