@@ -365,8 +365,8 @@ int main(int argc, char** argv) {
 
     if (!written || !finished) {
         outputAbandon(&target);
-        fprintf(stderr, "signalred-capture: failed writing %s; nothing partial is left\n",
-                shown.c_str());
+        fprintf(stderr, "signalred-capture: failed writing %s%s\n", shown.c_str(),
+                target.place == placeFile ? "; nothing partial is left" : "");
         return 1;
     }
     const bool keep = !interrupted || (count > 0 && encoding.kind == encoderVideo);
