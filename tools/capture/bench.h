@@ -1,5 +1,5 @@
-// The benchmark of the capture tool: frame times per segment of the script against
-// the cost of a blank frame and of full-screen textured layers.
+// The benchmark of the capture tool: per segment of the script, the CPU time a frame
+// costs (from the threads' own clocks), the wall time, and a floor of the fill it does.
 #pragma once
 #include "runtime/frameclock.h"
 

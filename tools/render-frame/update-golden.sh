@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Regenerates the golden frames of the tests (tests/golden/*.png, listed in
-# tests/golden/frames.txt) after an intended change of the pictures.
+# tests/golden/frames.txt) after an intended change of the pictures. They are drawn on
+# the headless context, whose buffer has the window's sizes (8 bits a colour channel).
 # Usage: tools/render-frame/update-golden.sh [build-folder]   (default: build)
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
