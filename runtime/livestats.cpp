@@ -17,9 +17,9 @@ static bool enabled = false;
 static int64_t lastSwap = 0;
 static FrameStats stats;
 
-// The floor runs for about a second, at most this many frames.
-static const int floorFrames = 120;
-static const double floorSeconds = 1.0;
+// The floor runs for about three seconds, at most this many frames.
+static const int floorFrames = 600;
+static const double floorSeconds = 3.0;
 
 static double secondsBetween(int64_t from, int64_t to) {
     return double(to - from) / double(performanceFrequency());
@@ -56,8 +56,9 @@ static void report(int status) {
     stats.windowWidth = presenter.windowWidth;
     stats.windowHeight = presenter.windowHeight;
     stats.mode = modeName(plan);
-    // A signal asks for a quick end: no floor then.
-    if (status == 0) measureFloor();
+    // A signal asks for a quick end: no floor then. Drawn directly, a frame adds
+    // nothing to the scenes' work, so there is no floor to measure.
+    if (status == 0 && plan.mode != presentDirect) measureFloor();
     fputs(frameStatsReport(stats).c_str(), stderr);
     fflush(stderr);
 }

@@ -54,12 +54,24 @@ static void useArea(const ScreenBox& area) {
     glScissor(area.x, area.y, area.width, area.height);
 }
 
-static void clearWindowBlack() {
-    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_SCISSOR_BIT | GL_VIEWPORT_BIT);
-    glDisable(GL_SCISSOR_TEST);
+// Clears what lies outside the box to black: up to four bars, each by its own scissored
+// clear, so the box (which the frame fills itself) costs nothing.
+static void clearBars(const ScreenBox& box, int width, int height) {
+    const ScreenBox bars[4] = {
+        {0, 0, box.x, height},
+        {box.x + box.width, 0, width - box.x - box.width, height},
+        {box.x, 0, box.width, box.y},
+        {box.x, box.y + box.height, box.width, height - box.y - box.height},
+    };
+    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_SCISSOR_BIT);
+    glEnable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
+    for (const ScreenBox& bar : bars) {
+        if (bar.width <= 0 || bar.height <= 0) continue;
+        glScissor(bar.x, bar.y, bar.width, bar.height);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
     glPopAttrib();
 }
 
@@ -91,14 +103,14 @@ static void popMatrix(GLenum mode) {
     glPopMatrix();
 }
 
-// Copies the area into the texture, clears the window black and draws the texture
-// into the box, every GL setting it touches given back.
+// Copies the area into the texture, clears the bars black and draws the texture over
+// the whole box, every GL setting it touches given back.
 static void scaleAreaIntoBox(const PresentPlan& plan) {
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     bindPictureTexture();
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, plan.area.x, plan.area.y, pictureWidth,
                         pictureHeight);
-    clearWindowBlack();
+    clearBars(plan.box, presenter.windowWidth, presenter.windowHeight);
 
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_LIGHTING);
@@ -146,7 +158,8 @@ void presentFrame(void (*draw)()) {
         draw();
         return;
     }
-    if (plan.mode == presentNative) clearWindowBlack();
+    if (plan.mode == presentNative)
+        clearBars(plan.box, presenter.windowWidth, presenter.windowHeight);
     // The scenes' clears and full-screen quads stay inside the area.
     useArea(plan.area);
     glEnable(GL_SCISSOR_TEST);
@@ -161,7 +174,7 @@ void presentFloorFrame() {
     if (plan.mode == presentScaled)
         scaleAreaIntoBox(plan);
     else if (plan.mode == presentNative)
-        clearWindowBlack();
+        clearBars(plan.box, presenter.windowWidth, presenter.windowHeight);
 }
 
 void presentRelease() {

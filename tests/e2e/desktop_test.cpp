@@ -1,0 +1,476 @@
+// The real program on desktops of several sizes, with and without a window manager,
+// judged by screenshots of the root window, and every way to stop it from outside.
+#include "tests/support/process.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <time.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The program under test; SIGNALRED_PROGRAM_UNDER_TEST runs another build of it (for
+// showing that a test catches the fault of an older one).
+std::string program() {
+    const char* other = getenv("SIGNALRED_PROGRAM_UNDER_TEST");
+    return other && *other ? other : SIGNALRED_PROGRAM;
+}
+
+double seconds() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec + ts.tv_nsec * 1e-9;
+}
+
+// Where the 640 x 480 picture is seen in a window: the largest centred 4:3 box, in
+// screen pixels from the top-left corner.
+struct Rect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+Rect boxInWindow(const Rect& window) {
+    Rect box;
+    if (window.width * 3 <= window.height * 4) {
+        box.width = window.width;
+        box.height = window.width * 3 / 4;
+    } else {
+        box.height = window.height;
+        box.width = window.height * 4 / 3;
+    }
+    box.x = window.x + (window.width - box.width) / 2;
+    // In GL's bottom-up rows the odd row left over goes to the top bar.
+    box.y = window.y + (window.height - box.height + 1) / 2;
+    return box;
+}
+
+// The picture's column (or row) that box column `x` shows under nearest scaling.
+int pictureIndexOf(int x, int boxSize, int pictureSize) {
+    return int((int64_t(2 * x + 1) * pictureSize) / (int64_t(2) * boxSize));
+}
+
+// Mean absolute difference per channel between the box of the screenshot and the
+// picture scaled into it by nearest neighbour, rows counted from the bottom as GL does;
+// over the whole box, or with `corner` over its top-left quarter in each direction
+// only (where the emblem is: a cut or stretched picture moves it away).
+double boxDifference(const Picture& screen, const Rect& box, const Picture& picture,
+                     bool corner = false) {
+    const int width = corner ? box.width / 4 : box.width;
+    const int height = corner ? box.height / 4 : box.height;
+    double sum = 0;
+    for (int y = 0; y < height; y++) {
+        int fromBottom = box.height - 1 - y;
+        int py = picture.height - 1 - pictureIndexOf(fromBottom, box.height, picture.height);
+        for (int x = 0; x < width; x++) {
+            int px = pictureIndexOf(x, box.width, picture.width);
+            const unsigned char* a = screen.at(box.x + x, box.y + y);
+            const unsigned char* b = picture.at(px, py);
+            sum += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+        }
+    }
+    return sum / (3.0 * width * height);
+}
+
+// Pixels of `area` (inside the screen) outside `box` that are not black.
+long litOutside(const Picture& screen, const Rect& area, const Rect& box) {
+    long lit = 0;
+    for (int y = area.y; y < area.y + area.height; y++)
+        for (int x = area.x; x < area.x + area.width; x++) {
+            bool inside =
+                x >= box.x && x < box.x + box.width && y >= box.y && y < box.y + box.height;
+            const unsigned char* p = screen.at(x, y);
+            if (!inside && (p[0] | p[1] | p[2])) lit++;
+        }
+    return lit;
+}
+
+// Frames of the headless renderer from `from` on in steps of `step`, in `dir`.
+std::vector<Picture> renderMoments(const std::string& dir, float from, float step, int count) {
+    std::string list;
+    for (int i = 0; i < count; i++) {
+        char line[64];
+        snprintf(line, sizeof line, "%.4f m%03d\n", from + step * i, i);
+        list += line;
+    }
+    std::string folder = dir + "/moments";
+    runCommand("rm -rf '" + folder + "' && mkdir -p '" + folder + "' && printf '" + list + "' > '" +
+                   folder + "/frames.txt'",
+               "");
+    std::vector<Picture> pictures;
+    if (runCommand(std::string(SIGNALRED_RENDER_FRAME) +
+                       " --assets '" SIGNALRED_SOURCE_DIR "/assets' --update-golden '" + folder +
+                       "' > /dev/null",
+                   "") != 0)
+        return pictures;
+    // One picture of them all, one below the other, read in one go.
+    Picture column;
+    if (runCommand("convert '" + folder + "'/m*.png -append '" + folder + "/all.png'", "") != 0 ||
+        !readPicture(folder + "/all.png", &column) || column.height != count * 480)
+        return pictures;
+    const size_t size = size_t(640) * 480 * 3;
+    for (int i = 0; i < count; i++) {
+        Picture picture;
+        picture.width = 640;
+        picture.height = 480;
+        picture.pixels.assign(column.pixels.begin() + i * size,
+                              column.pixels.begin() + (i + 1) * size);
+        pictures.push_back(picture);
+    }
+    return pictures;
+}
+
+// The moment of the show closest to what the box of the screenshot shows, searched
+// from `from` on in stretches of `stepsPerStretch` moments while the closest lies at
+// the end of the stretch (the show runs on while the test waits).
+struct Match {
+    float time = 0;
+    double difference = 1e9;
+    double corner = 1e9; // over the emblem's corner at that moment
+};
+
+// The moments from `start` in steps of `step` against the box; keeps the closest in
+// `best` and returns its index, -1 when none was closer (or none could be rendered).
+int searchMoments(const std::string& dir, const Picture& screen, const Rect& box, float start,
+                  float step, int count, Match* best) {
+    std::vector<Picture> moments = renderMoments(dir, start, step, count);
+    int bestIndex = -1;
+    for (int i = 0; i < int(moments.size()); i++) {
+        double difference = boxDifference(screen, box, moments[i]);
+        if (difference < best->difference) {
+            best->difference = difference;
+            best->corner = boxDifference(screen, box, moments[i], true);
+            best->time = start + step * i;
+            bestIndex = i;
+        }
+    }
+    return bestIndex;
+}
+
+Match closestMoment(const std::string& dir, const Picture& screen, const Rect& box, float from) {
+    const float step = 0.025f;
+    const int stepsPerStretch = 20;
+    Match best;
+    for (int stretch = 0; stretch < 4; stretch++) {
+        float start = from + stretch * step * stepsPerStretch;
+        int index = searchMoments(dir, screen, box, start, step, stepsPerStretch, &best);
+        if (index >= 0 && index < stepsPerStretch - 2) break;
+    }
+    // Then finer around the closest, so the time between two moments matters little.
+    searchMoments(dir, screen, box, best.time - step / 2, step / 10, 11, &best);
+    return best;
+}
+
+// A private desktop for one test: Xvfb of a given size, openbox when asked, a folder
+// with the models and a short soundtrack.
+struct Desktop {
+    XServer server;
+    Child manager;
+    std::string dir;
+
+    bool start(int width, int height, bool windowManager) {
+        server = startXServer(width, height);
+        if (server.display.empty()) return false;
+        dir = makeTempDir();
+        if (dir.empty()) return false;
+        copyModels(dir);
+        if (!makeTestMp3(dir + "/tembrix2.mp3", 4.0)) return false;
+        if (windowManager) {
+            manager = startWindowManager(server.display, dir);
+            if (manager.pid == 0) return false;
+        }
+        return true;
+    }
+    ~Desktop() {
+        if (manager.pid > 0) {
+            kill(manager.pid, SIGTERM);
+            waitProgram(manager, 5);
+        }
+        stopXServer(server);
+        if (!dir.empty()) runCommand("rm -rf '" + dir + "'", "");
+    }
+
+    Child startShow(const std::vector<std::string>& args,
+                    const std::vector<std::string>& extraEnv = {}) {
+        std::vector<std::string> argv = {program()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<std::string> env = {"SDL_AUDIODRIVER=dummy", "DISPLAY=" + server.display,
+                                        "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        return startProgram(argv, dir, env);
+    }
+
+    // The show's window id once it is shown; empty when it never is.
+    std::string waitForWindow(const Child& show) {
+        std::string id;
+        for (int i = 0; i < 200 && id.empty() && programRunning(show); i++) {
+            runCommand("xdotool search --onlyvisible --name signalred 2>/dev/null | head -n 1",
+                       server.display, &id);
+            while (!id.empty() && (id.back() == '\n' || id.back() == ' '))
+                id.pop_back();
+            if (id.empty()) usleep(100000);
+        }
+        return id;
+    }
+
+    // Position and size of a window on the screen.
+    Rect geometry(const std::string& window) {
+        std::string text;
+        runCommand("xdotool getwindowgeometry --shell " + window, server.display, &text);
+        Rect r;
+        auto field = [&](const std::string& name) {
+            size_t at = text.find("\n" + name + "=");
+            return at == std::string::npos ? -1 : atoi(text.c_str() + at + name.size() + 2);
+        };
+        r.x = field("X");
+        r.y = field("Y");
+        r.width = field("WIDTH");
+        r.height = field("HEIGHT");
+        return r;
+    }
+
+    // Types `keys` into the window; under a window manager the window is activated
+    // first, as a click would do, so the manager does not keep the focus elsewhere.
+    void keys(const std::string& window, const std::string& keys) {
+        std::string activate = manager.pid > 0 ? "windowactivate --sync " + window + " " : "";
+        // Keys typed before the window holds the focus are lost.
+        for (int i = 0; i < 50; i++) {
+            std::string focused;
+            runCommand("xdotool " + activate + "windowfocus --sync " + window +
+                           " getwindowfocus 2>/dev/null",
+                       server.display, &focused);
+            if (atol(focused.c_str()) == atol(window.c_str())) break;
+            usleep(100000);
+        }
+        runCommand("xdotool key --delay 0 " + keys, server.display);
+    }
+
+    // Leaves the screenshot of a failed test where it can be looked at.
+    std::string keep(const Picture& screen, const std::string& name) {
+        std::string path = "/tmp/signalred-desktop-" + name + ".ppm";
+        FILE* file = fopen(path.c_str(), "wb");
+        if (!file) return "";
+        fprintf(file, "P6\n%d %d\n255\n", screen.width, screen.height);
+        fwrite(screen.pixels.data(), 1, screen.pixels.size(), file);
+        fclose(file);
+        return path;
+    }
+};
+
+// The orbit stretch from 20 on: no strobe, a slow camera, the emblem in the top-left
+// corner and the silhouette mask's fixed outline; reached by twenty '+' presses.
+const float heldFrom = 20.0f;
+// Mean difference per channel allowed between the box and the closest moment scaled
+// into it. Measured: 0.2 to 0.7 for the picture shown right (the moments are 0.0025
+// units apart near the closest, and the headless renderer's colour depth may differ
+// from the screen's); 8.7 to 11.4 for a picture cut at the top-left or stretched.
+const double pictureTolerance = 3.0;
+
+struct ScreenCase {
+    const char* name;
+    int width, height;
+    bool windowManager;
+    std::vector<std::string> args;
+};
+
+void PrintTo(const ScreenCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const ScreenCase screenCases[] = {
+    {"FullHdWithoutWindowManager", 1920, 1080, false, {}},
+    {"FullHdUnderOpenbox", 1920, 1080, true, {}},
+    {"XgaWithoutWindowManager", 1024, 768, false, {}},
+    // Drawn at 1440 x 1080: the same scene rasterised finer than the reference, close
+    // enough in the mean.
+    {"FullHdNative", 1920, 1080, false, {"-native"}},
+};
+
+struct FullScreenPicture : ::testing::TestWithParam<ScreenCase> {};
+
+TEST_P(FullScreenPicture, FillsTheScreenWithTheCentredFourByThreePictureAndBlackBars) {
+    const ScreenCase& c = GetParam();
+    Desktop desktop;
+    ASSERT_TRUE(desktop.start(c.width, c.height, c.windowManager));
+    Child show = desktop.startShow(c.args);
+    std::string window = desktop.waitForWindow(show);
+    ASSERT_FALSE(window.empty()) << readFile(show.stderrPath);
+    usleep(500000);
+    // Under a window manager xdotool reports the frame's offsets; the screenshot below
+    // judges what is seen there.
+    if (!c.windowManager) {
+        Rect shown = desktop.geometry(window);
+        EXPECT_EQ(shown.x, 0);
+        EXPECT_EQ(shown.y, 0);
+        EXPECT_EQ(shown.width, c.width);
+        EXPECT_EQ(shown.height, c.height);
+    }
+
+    desktop.keys(window, "--repeat 20 plus");
+    usleep(500000);
+    Picture screen;
+    ASSERT_TRUE(grabScreen(desktop.server.display, &screen));
+    desktop.keys(window, "Escape");
+    EXPECT_EQ(waitProgram(show, 20), 0) << readFile(show.stderrPath);
+
+    Rect whole{0, 0, c.width, c.height};
+    Rect box = boxInWindow(whole);
+    EXPECT_EQ(litOutside(screen, whole, box), 0) << "the bars are not black";
+    Match match = closestMoment(desktop.dir, screen, box, heldFrom);
+    EXPECT_LT(match.difference, pictureTolerance) << "closest moment " << match.time;
+    EXPECT_LT(match.corner, pictureTolerance) << "closest moment " << match.time;
+    if (HasFailure()) ADD_FAILURE() << "screenshot kept in " << desktop.keep(screen, c.name);
+    printf("[ picture  ] %s: closest moment %.3f, mean difference %.2f, in the corner %.2f\n",
+           c.name, match.time, match.difference, match.corner);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, FullScreenPicture, ::testing::ValuesIn(screenCases),
+                         [](const ::testing::TestParamInfo<ScreenCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(ResizedWindow, APictureWiderThanFourByThreeIsPillarboxed) {
+    Desktop desktop;
+    ASSERT_TRUE(desktop.start(1280, 720, false));
+    Child show = desktop.startShow({"-window"});
+    std::string window = desktop.waitForWindow(show);
+    ASSERT_FALSE(window.empty()) << readFile(show.stderrPath);
+    runCommand("xdotool windowmove --sync " + window + " 100 50 windowsize --sync " + window +
+                   " 1000 500",
+               desktop.server.display);
+    Rect shown = desktop.geometry(window);
+    ASSERT_EQ(shown.width, 1000);
+    ASSERT_EQ(shown.height, 500);
+    desktop.keys(window, "--repeat 20 plus");
+    usleep(500000);
+    Picture screen;
+    ASSERT_TRUE(grabScreen(desktop.server.display, &screen));
+    desktop.keys(window, "Escape");
+    EXPECT_EQ(waitProgram(show, 20), 0) << readFile(show.stderrPath);
+
+    Rect box = boxInWindow(shown);
+    EXPECT_EQ(box.width, 666);
+    EXPECT_EQ(box.x - shown.x, 167);
+    EXPECT_EQ(litOutside(screen, shown, box), 0) << "the side bars are not black";
+    Match match = closestMoment(desktop.dir, screen, box, heldFrom);
+    EXPECT_LT(match.difference, pictureTolerance) << "closest moment " << match.time;
+    EXPECT_LT(match.corner, pictureTolerance) << "closest moment " << match.time;
+    if (HasFailure()) ADD_FAILURE() << "screenshot kept in " << desktop.keep(screen, "resized");
+    printf("[ picture  ] closest moment %.3f, mean difference %.2f, in the corner %.2f\n",
+           match.time, match.difference, match.corner);
+}
+
+struct SignalCase {
+    const char* name;
+    int signal;
+    bool fullScreen;
+    int status;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const SignalCase signalCases[] = {
+    {"InterruptInAWindow", SIGINT, false, 130},    {"TerminateInAWindow", SIGTERM, false, 143},
+    {"HangUpInAWindow", SIGHUP, false, 129},       {"InterruptInFullScreen", SIGINT, true, 130},
+    {"TerminateInFullScreen", SIGTERM, true, 143}, {"HangUpInFullScreen", SIGHUP, true, 129},
+};
+
+struct StopSignal : ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(StopSignal, EndsTheShowAtOnceWithItsStatus) {
+    const SignalCase& c = GetParam();
+    Desktop desktop;
+    ASSERT_TRUE(desktop.start(1024, 768, false));
+    Child show = desktop.startShow(c.fullScreen ? std::vector<std::string>{}
+                                                : std::vector<std::string>{"-window"});
+    std::string window = desktop.waitForWindow(show);
+    ASSERT_FALSE(window.empty()) << readFile(show.stderrPath);
+    // Past the start-up: the show has drawn for a while.
+    usleep(1500000);
+    ASSERT_TRUE(programRunning(show));
+    double sent = seconds();
+    kill(show.pid, c.signal);
+    EXPECT_EQ(waitProgram(show, 10), c.status) << readFile(show.stderrPath);
+    // One frame and the exit take a tenth of a second or so on an idle machine; the bound
+    // leaves room for a machine whose two cores are shared by several test runs, and
+    // still tells an ended show from one that plays on (for minutes, before the fix).
+    double took = seconds() - sent;
+    EXPECT_LT(took, 3.0);
+    printf("[ signal   ] %s: ended %.2f s after the signal\n", c.name, took);
+    // The window is gone with the process; nothing is left on the screen but black.
+    std::string left;
+    runCommand("xdotool search --onlyvisible --name signalred 2>/dev/null", desktop.server.display,
+               &left);
+    EXPECT_EQ(left, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(FromOutside, StopSignal, ::testing::ValuesIn(signalCases),
+                         [](const ::testing::TestParamInfo<SignalCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(SkipBurst, FortyPlusPressesWithoutDelayEndTheShow) {
+    Desktop desktop;
+    ASSERT_TRUE(desktop.start(1024, 768, false));
+    Child show = desktop.startShow({"-window"});
+    std::string window = desktop.waitForWindow(show);
+    ASSERT_FALSE(window.empty()) << readFile(show.stderrPath);
+    usleep(500000);
+    desktop.keys(window, "--repeat 40 plus");
+    EXPECT_EQ(waitProgram(show, 10), 0) << readFile(show.stderrPath);
+}
+
+// SIGNALRED_STATS=1: the report on standard error at the end, with the stretches the
+// run went through, the whole show and the floor of scaling and swapping alone.
+TEST(FrameStatistics, PrintedAtTheEndOfTheShow) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* header;
+        bool floor; // drawn directly, a frame adds nothing to the scenes: no floor
+    } cases[] = {
+        {{"-window"},
+         "signalred: frame statistics, 640 x 480 window, 640 x 480 drawn directly\n",
+         false},
+        {{},
+         "signalred: frame statistics, 1280 x 720 window, 640 x 480 scaled into a 960 x 720 "
+         "box\n",
+         true},
+        {{"-native"},
+         "signalred: frame statistics, 1280 x 720 window, drawn natively in a 960 x 720 box\n",
+         true},
+    };
+    for (const Case& c : cases) {
+        Desktop desktop;
+        ASSERT_TRUE(desktop.start(1280, 720, false));
+        Child show = desktop.startShow(c.args, {"SIGNALRED_STATS=1"});
+        std::string window = desktop.waitForWindow(show);
+        ASSERT_FALSE(window.empty()) << readFile(show.stderrPath);
+        usleep(300000);
+        // Two seconds of the last stretch, then the end of the show.
+        desktop.keys(window, "--repeat 33 plus");
+        usleep(300000);
+        EXPECT_EQ(waitProgram(show, 30), 0) << readFile(show.stderrPath);
+        std::string report = readFile(show.stderrPath);
+        ASSERT_EQ(report.find(c.header), 0u) << report;
+        EXPECT_NE(report.find("\n30-34 orbit, photo  "), std::string::npos) << report;
+        EXPECT_NE(report.find("\nwhole show  "), std::string::npos) << report;
+        EXPECT_EQ(report.find("\nfloor (scale, swap)  ") != std::string::npos, c.floor) << report;
+        int frames = 0;
+        double fps = 0, worst = 0;
+        size_t at = report.find("\nwhole show");
+        ASSERT_EQ(sscanf(report.c_str() + at, "\nwhole show %d %lf %lf", &frames, &fps, &worst), 3);
+        EXPECT_GT(frames, 2);
+        EXPECT_GT(fps, 0.5);
+        EXPECT_GE(worst * fps, 1000.0 * 0.999) << "the worst frame is shorter than the mean";
+    }
+}
+
+} // namespace
