@@ -1,7 +1,10 @@
 // Display lists of indexed triangles for the compatibility layer: each glDrawElements
-// is kept as plain triangles and drawn from an interleaved client array, lit with one
-// normal per triangle under GL_FLAT and given sphere-map coordinates per vertex.
+// is kept as plain triangles in an interleaved vertex buffer, lit with one normal per
+// triangle under GL_FLAT and given sphere-map coordinates per vertex.
+#define GL_GLEXT_PROTOTYPES
 #include "web/glstate.h"
+
+#include <GL/glext.h>
 
 #include <cmath>
 #include <cstdint>
@@ -9,13 +12,15 @@
 
 // Floats per drawn vertex: position xyz, normal xyz, texture st.
 static const int vertexFloats = 8;
-// Vertices per glDrawArrays; the emulation copies each call into a 2 MB buffer.
+// Vertices per glDrawArrays from client memory; the emulation copies each such call
+// into a 2 MB buffer.
 static const int drawChunk = 3 * 20000;
 
 // One recorded glDrawElements of triangles, expanded to three vertices per triangle.
 struct ListDraw {
-    std::vector<float> smooth; // the vertices with their own normals
-    std::vector<float> flat;   // the same with the normal of each triangle's last vertex
+    std::vector<float> smooth;  // the vertices with their own normals
+    std::vector<float> flat;    // the same with the normal of each triangle's last vertex
+    GLuint buffers[2] = {0, 0}; // GL buffers of smooth and flat, made when first drawn
 };
 
 static std::map<GLuint, std::vector<ListDraw>> lists;
@@ -162,27 +167,47 @@ static bool sphereMapOn() {
            compatServer.texGenMode[1] == GL_SPHERE_MAP;
 }
 
-// Draws one recorded call with the state in force now.
-static void drawRecorded(const ListDraw& draw) {
-    const bool flat = compatFilling(gapFlatShading) && compatServer.shadeModel == GL_FLAT;
-    const std::vector<float>* source = flat ? &draw.flat : &draw.smooth;
-    if (sphereMapOn()) {
-        scratch = *source;
-        sphereMap(draw.smooth, &scratch);
-        source = &scratch;
-    }
+static void pointArrays(const float* base) {
     const GLsizei stride = vertexFloats * sizeof(float);
-    const GLsizei vertices = GLsizei(source->size() / vertexFloats);
+    glVertexPointer(3, GL_FLOAT, stride, base);
+    glNormalPointer(GL_FLOAT, stride, base + 3);
+    glTexCoordPointer(2, GL_FLOAT, stride, base + 6);
+}
+
+// Draws one recorded call with the state in force now: from its buffer, or from client
+// memory when the texture coordinates are computed for this draw.
+static void drawRecorded(ListDraw& draw, bool keep) {
+    const int variant = compatFilling(gapFlatShading) && compatServer.shadeModel == GL_FLAT;
+    const std::vector<float>& source = variant ? draw.flat : draw.smooth;
+    const GLsizei vertices = GLsizei(source.size() / vertexFloats);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_NORMAL_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    for (GLsizei first = 0; first < vertices; first += drawChunk) {
-        const float* base = source->data() + size_t(first) * vertexFloats;
-        glVertexPointer(3, GL_FLOAT, stride, base);
-        glNormalPointer(GL_FLOAT, stride, base + 3);
-        glTexCoordPointer(2, GL_FLOAT, stride, base + 6);
-        const GLsizei count = vertices - first < drawChunk ? vertices - first : drawChunk;
-        glDrawArrays(GL_TRIANGLES, 0, count);
+    if (keep && !sphereMapOn()) {
+        GLuint& buffer = draw.buffers[variant];
+        if (buffer == 0) {
+            glGenBuffers(1, &buffer);
+            glBindBuffer(GL_ARRAY_BUFFER, buffer);
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(source.size() * sizeof(float)), source.data(),
+                         GL_STATIC_DRAW);
+        } else {
+            glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        }
+        pointArrays(nullptr);
+        glDrawArrays(GL_TRIANGLES, 0, vertices);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+    } else {
+        const std::vector<float>* client = &source;
+        if (sphereMapOn()) {
+            scratch = source;
+            sphereMap(draw.smooth, &scratch);
+            client = &scratch;
+        }
+        for (GLsizei first = 0; first < vertices; first += drawChunk) {
+            pointArrays(client->data() + size_t(first) * vertexFloats);
+            const GLsizei count = vertices - first < drawChunk ? vertices - first : drawChunk;
+            glDrawArrays(GL_TRIANGLES, 0, count);
+        }
     }
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisableClientState(GL_NORMAL_ARRAY);
@@ -200,7 +225,7 @@ void compatDrawElements(GLenum mode, GLsizei count, GLenum type, const void* ind
     if (compiling != 0)
         lists[compiling].push_back(std::move(draw));
     else
-        drawRecorded(draw);
+        drawRecorded(draw, false);
 }
 
 GLuint compatGenLists(GLsizei range) {
@@ -226,11 +251,17 @@ void compatEndList() {
 void compatCallList(GLuint list) {
     auto found = lists.find(list);
     if (found == lists.end()) return;
-    for (const ListDraw& draw : found->second)
-        drawRecorded(draw);
+    for (ListDraw& draw : found->second)
+        drawRecorded(draw, true);
 }
 
 void compatDeleteLists(GLuint list, GLsizei range) {
-    for (GLsizei k = 0; k < range; k++)
-        lists.erase(list + GLuint(k));
+    for (GLsizei k = 0; k < range; k++) {
+        auto found = lists.find(list + GLuint(k));
+        if (found == lists.end()) continue;
+        for (ListDraw& draw : found->second)
+            for (GLuint buffer : draw.buffers)
+                if (buffer != 0) glDeleteBuffers(1, &buffer);
+        lists.erase(found);
+    }
 }
