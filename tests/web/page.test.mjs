@@ -128,3 +128,21 @@ test('a click on the picture and the f key switch full screen on and off', async
   assert.deepEqual(errors, []);
   await context.close();
 });
+
+test('without Web Audio the page shows the sound error and the exit status', async () => {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.evaluateOnNewDocument(() => {
+    delete window.AudioContext;
+    delete window.webkitAudioContext;
+  });
+  await page.goto(server.url + 'index.html');
+  await page.waitForFunction(() => page.state === 'ready', { timeout: 60000 });
+  await page.click('#play');
+  await page.waitForFunction(() => page.state === 'failed', { timeout: 20000 });
+  assert.equal(await page.evaluate(() => page.exitStatus), 1);
+  assert.equal(await page.$eval('#failure', (element) => element.hidden), false);
+  assert.equal(await page.$eval('#failure-text', (element) => element.textContent),
+    "The show stopped with status 1. Error(3): can't initialize sound device");
+  await context.close();
+});

@@ -8,6 +8,8 @@ const page = {
   // 'loading', 'ready', 'playing', 'ended' or 'failed'.
   state: 'loading',
   exitStatus: null,
+  // The program's last line on standard output (its message when it fails).
+  lastLine: '',
 };
 
 function showScreen(id) {
@@ -32,7 +34,10 @@ function toggleFullScreen() {
 var Module = {
   canvas: document.getElementById('canvas'),
   arguments: ['-window'],
-  print: (text) => console.log(text),
+  print: (text) => {
+    page.lastLine = text;
+    console.log(text);
+  },
   printErr: (text) => console.warn(text),
   onRuntimeInitialized() {
     if (page.state !== 'loading') return;
@@ -57,7 +62,7 @@ var Module = {
         page.state = 'ended';
         showScreen('end');
       } else {
-        fail('The show stopped with status ' + status + '.');
+        fail(`The show stopped with status ${status}. ${page.lastLine}`.trim());
       }
     }
     throw toThrow;
