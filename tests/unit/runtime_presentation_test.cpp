@@ -217,7 +217,7 @@ TEST_F(ScaledPicture, ScaledBackItEqualsTheFrameOfA640By480Window) {
     struct Size {
         int width, height;
     } sizes[] = {{1920, 1080}, {1024, 768}, {1000, 500}, {1280, 1024}};
-    for (float time : {2.5f, 8.0f, 20.0f}) {
+    for (float time : {2.5f, 8.0f, 12.0f, 20.0f, 25.5f}) {
         std::vector<unsigned char> window = present(640, 480, time, false);
         for (const Size& s : sizes) {
             std::vector<unsigned char> screen = present(s.width, s.height, time, false);
