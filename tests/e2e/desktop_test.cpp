@@ -208,15 +208,7 @@ struct Desktop {
 
     // The show's window id once it is shown; empty when it never is.
     std::string waitForWindow(const Child& show) {
-        std::string id;
-        for (int i = 0; i < 200 && id.empty() && programRunning(show); i++) {
-            runCommand("xdotool search --onlyvisible --name signalred 2>/dev/null | head -n 1",
-                       server.display, &id);
-            while (!id.empty() && (id.back() == '\n' || id.back() == ' '))
-                id.pop_back();
-            if (id.empty()) usleep(100000);
-        }
-        return id;
+        return waitForShowWindow(show, server.display, 20);
     }
 
     // Position and size of a window on the screen.

@@ -317,17 +317,9 @@ struct ProgramExit : ::testing::TestWithParam<ExitCase> {
         if (!dir.empty()) runCommand("rm -rf '" + dir + "'", "");
     }
 
-    // Waits until the program's window is shown; returns its X window id.
+    // The show's window id once it is shown; empty when it never is.
     std::string waitForWindow(const Child& show) {
-        std::string id;
-        for (int i = 0; i < 100 && id.empty() && programRunning(show); i++) {
-            runCommand("xdotool search --onlyvisible --name signalred 2>/dev/null | head -n 1",
-                       server.display, &id);
-            while (!id.empty() && (id.back() == '\n' || id.back() == ' '))
-                id.pop_back();
-            if (id.empty()) usleep(100000);
-        }
-        return id;
+        return waitForShowWindow(show, server.display, 10);
     }
 };
 

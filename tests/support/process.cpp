@@ -76,34 +76,7 @@ void stopXServer(XServer& server) {
 
 Child startProgram(const std::vector<std::string>& argv, const std::string& workDir,
                    const std::vector<std::string>& env) {
-    Child child;
-    child.stdoutPath = workDir + "/stdout.txt";
-    child.stderrPath = workDir + "/stderr.txt";
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(workDir.c_str()) != 0) _exit(126);
-        int out = open(child.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open(child.stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int null = open("/dev/null", O_RDONLY);
-        dup2(null, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        for (const std::string& setting : env) {
-            size_t eq = setting.find('=');
-            if (eq == std::string::npos)
-                unsetenv(setting.c_str());
-            else
-                setenv(setting.substr(0, eq).c_str(), setting.substr(eq + 1).c_str(), 1);
-        }
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    child.pid = pid;
-    return child;
+    return startProgramAs(argv, workDir, env, -1, -1);
 }
 
 int waitProgram(Child& child, double seconds) {
@@ -172,6 +145,18 @@ bool grabScreen(const std::string& display, Picture* picture) {
 
 bool readPicture(const std::string& path, Picture* picture) {
     return readPpmFrom("convert '" + path + "' -depth 8 ppm:- 2>/dev/null", picture);
+}
+
+std::string waitForShowWindow(const Child& show, const std::string& display, double seconds) {
+    std::string id;
+    for (int i = 0; i < int(seconds * 10) && id.empty() && programRunning(show); i++) {
+        runCommand("xdotool search --onlyvisible --name signalred 2>/dev/null | head -n 1", display,
+                   &id);
+        while (!id.empty() && (id.back() == '\n' || id.back() == ' '))
+            id.pop_back();
+        if (id.empty()) usleep(100000);
+    }
+    return id;
 }
 
 int runCommand(const std::string& command, const std::string& display, std::string* output) {

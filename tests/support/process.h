@@ -49,6 +49,10 @@ bool grabScreen(const std::string& display, Picture* picture);
 // A picture file of any format ImageMagick reads.
 bool readPicture(const std::string& path, Picture* picture);
 
+// The X window id of the show's visible window once it is shown on `display`, polled
+// every 0.1 s for up to `seconds`; empty when the child ends or the time runs out first.
+std::string waitForShowWindow(const Child& show, const std::string& display, double seconds);
+
 // Runs a shell command with DISPLAY set; returns its exit status and standard output.
 int runCommand(const std::string& command, const std::string& display,
                std::string* output = nullptr);
