@@ -25,7 +25,9 @@ for stretch in "7.5 9" "13.9 14.6" "25 27" "33 34"; do
     --from "$1" --to "$2" 2>/dev/null
   first=$(awk -v t="$1" 'BEGIN { n = int(t * 960 / 184.1 * 30); while (n / 30 * 184.1 / 960 < t) n++; print n }')
   count=$(wc -l < "$work/part.txt")
-  if ! tail -n +"$((first + 1))" "$work/a.txt" | head -n "$count" | cmp -s - "$work/part.txt"; then
+  ((count > 0)) || { echo "no frames captured from $1 to $2"; exit 1; }
+  # sed reads the whole file: a reader that stopped early would fail the pipeline.
+  if ! sed -n "$((first + 1)),$((first + count))p" "$work/a.txt" | cmp -s - "$work/part.txt"; then
     echo "frames from $1 to $2 differ from the full capture's frames $first on"
     exit 1
   fi
