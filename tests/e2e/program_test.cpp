@@ -16,6 +16,14 @@
 
 namespace {
 
+// A run may not take more memory than this: an input read without bound far exceeds it.
+// AddressSanitizer's shadow and quarantine add a few hundred megabytes to every run.
+#if defined(__SANITIZE_ADDRESS__)
+const long peakMemoryLimitKb = 800 * 1024;
+#else
+const long peakMemoryLimitKb = 200 * 1024;
+#endif
+
 enum Stream { toStdout, toStderr };
 
 struct ExitCase {
@@ -398,7 +406,7 @@ TEST_P(ProgramExit, EndsWithItsMessageAndStatus) {
     ProgramEnd end = waitProgramEnd(show, 60, started);
     EXPECT_EQ(end.status, c.status) << readFile(show.stderrPath);
     EXPECT_LT(end.seconds, 5.0);
-    EXPECT_LT(end.peakRssKb, 200 * 1024);
+    EXPECT_LT(end.peakRssKb, peakMemoryLimitKb);
     std::string text = readFile(c.stream == toStdout ? show.stdoutPath : show.stderrPath);
     std::string other = readFile(c.stream == toStdout ? show.stderrPath : show.stdoutPath);
     if (c.exact) {
