@@ -1,21 +1,49 @@
 // Entry point of the browser build: the show's own start-up (the page calls main after
-// its start button; page.js handles the end), and the still frames the browser tests
-// render and read back.
+// its start button; page.js handles the end), the page's ways into the running show, and
+// the still frames the browser tests render and read back.
+#include "platform/counter.h"
 #include "runtime/clock.h"
 #include "runtime/demo.h"
+#include "runtime/shutdown.h"
 #include "runtime/stills.h"
 #include "web/glcompat.h"
 
 #include <GL/glut.h>
 #include <emscripten.h>
 
+// The timeline unit at which the script ends (its last segment closes there).
+static const double showEndTime = 34.0;
+
+// Hands the page the arguments as main received them, in Module.programArguments.
+EM_JS(void, notePageArguments, (int argc, char** argv), {
+    Module.programArguments = [];
+    for (let i = 0; i < argc; i++)
+        Module.programArguments.push(UTF8ToString(HEAP32[(argv >> 2) + i]));
+});
+
 int main(int argc, char** argv) {
+    notePageArguments(argc, argv);
     return demoMain(argc, argv);
 }
 
 static RgbImage stillPicture;
 
 extern "C" {
+
+// Ends the show when its clock has passed the end of the script. A hidden page draws no
+// frames, so the end the frames decide never comes while the music plays on; the page
+// calls this meanwhile. Reads the clock without advancing it. Does nothing before the
+// clock starts.
+EMSCRIPTEN_KEEPALIVE void webEndIfDue() {
+    if (counterFrequency == 0) return;
+    double sinceLast = double(performanceCounter() - currentCounter) * double(clockRate);
+    if (double(skipCount) + clockAccum + sinceLast >= showEndTime) endShow();
+}
+
+// A key of the show's keyboard ('+' or ESC) for the page's touch gestures.
+EMSCRIPTEN_KEEPALIVE void webKey(int key) {
+    onKeyboard(static_cast<unsigned char>(key), 0, 0);
+}
 
 // Opens the 640 x 480 GL canvas and starts the show as stills do, with the layer
 // filling the gaps in `filledGaps` (CompatGap bits). Once per page load.

@@ -10,8 +10,8 @@ export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '
 export const webDir = process.env.WEB_DIR ?? path.join(root, 'build/web');
 export const depsDir = path.join(root, 'build/web-deps');
 export const goldenDir = path.join(root, 'tests/golden');
-// Pictures the tests took, kept for a person to look at.
-export const outputDir = path.join(webDir, 'test-output');
+// Pictures the tests took, kept for a person to look at (outside the site folder).
+export const outputDir = path.join(root, 'build/web-test-output');
 
 const require = createRequire(path.join(depsDir, 'node/'));
 const puppeteer = require('puppeteer-core');
@@ -34,12 +34,13 @@ export function startServer() {
 }
 
 // Headless Chromium with SwiftShader's WebGL and no sandbox (the tests run as root).
-export function launchBrowser(width = 640, height = 480) {
+// `extraArgs` are further Chromium switches.
+export function launchBrowser(width = 640, height = 480, extraArgs = []) {
   return puppeteer.launch({
     executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
     headless: true,
     args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-      '--hide-scrollbars'],
+      '--hide-scrollbars', ...extraArgs],
     defaultViewport: { width, height, deviceScaleFactor: 1 },
   });
 }

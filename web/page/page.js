@@ -1,89 +1,355 @@
-// The page's side of the show: loads the program (models and soundtrack come with it),
-// starts it on the button, full screen on a click or 'f', and the end screen on exit.
+// The page's side of the show: loads the program and its data with a progress figure,
+// starts a fresh instance of it on each start button, full screen on a click, tap or 'f',
+// the end screen on exit, and a failure screen that says what to do.
 'use strict';
 
 const page = {
-  // Frames drawn so far (the show's display callback), for the frame rate.
+  // Frames drawn in the current run (the show's display callback), for the frame rate.
   frames: 0,
-  // 'loading', 'ready', 'playing', 'ended' or 'failed'.
+  // 'loading', 'ready', 'starting', 'playing', 'ended' or 'failed'.
   state: 'loading',
+  // The exit status of the last run; null while it runs.
   exitStatus: null,
   // The program's last line on standard output (its message when it fails).
   lastLine: '',
+  // The arguments the current run was started with (after the program's name).
+  arguments: null,
+  // Runs started since the page loaded.
+  runs: 0,
 };
+
+const programFile = 'signalred.wasm';
+const dataFile = 'signalred.data';
+const scriptFile = 'signalred.js';
+// ESC and '+' as the show's keyboard sends them.
+const keyPlus = 43;
+// A horizontal move of at least this many CSS pixels is a swipe, not a tap.
+const swipeDistance = 60;
+
+const element = (id) => document.getElementById(id);
+
+// The compiled program and the data package, fetched once and shared by every run.
+let compiledProgram = null;
+let packageData = null;
+// The instance that runs now or runs next, and the promise of the next one.
+let program = null;
+let nextProgram = null;
+// The hidden page's check of the show's clock (an interval id).
+let endCheck = null;
+
+// What a failure says: what happened and what to do; the page stops there.
+function fail(message, advice) {
+  if (page.state === 'failed') return;
+  page.state = 'failed';
+  if (program) stopProgram(program);
+  element('failure-text').textContent = message;
+  element('failure-advice').textContent = advice;
+  showScreen('failure');
+}
+
+class LoadError extends Error {}
 
 function showScreen(id) {
   for (const screen of document.querySelectorAll('.screen')) screen.hidden = screen.id !== id;
-}
-
-function fail(message) {
-  if (page.state === 'ended') return;
-  page.state = 'failed';
-  document.getElementById('failure-text').textContent = message;
-  showScreen('failure');
+  // The screen's button takes the keyboard, so Enter or Space presses it at once.
+  const button = id && element(id).querySelector('button');
+  if (button && !button.disabled) button.focus();
 }
 
 function toggleFullScreen() {
   if (document.fullscreenElement) {
     document.exitFullscreen();
   } else {
-    document.getElementById('stage').requestFullscreen().catch(() => {});
+    element('stage').requestFullscreen().catch(() => {});
   }
 }
 
-var Module = {
-  canvas: document.getElementById('canvas'),
-  arguments: ['-window'],
-  print: (text) => {
-    page.lastLine = text;
-    console.log(text);
-  },
-  printErr: (text) => console.warn(text),
-  onRuntimeInitialized() {
-    if (page.state !== 'loading') return;
-    page.state = 'ready';
-    const play = document.getElementById('play');
-    play.disabled = false;
-    play.textContent = 'Start the show';
-  },
-  postMainLoop() {
-    page.frames++;
-  },
-  // The program ended (exit(), from the end of the script, ESC or a failure). The page
-  // lives on, so the frames and the sound are stopped here; `toThrow` unwinds the
-  // program's stack as exit() requires.
-  quit(status, toThrow) {
-    if (page.exitStatus === null) {
-      page.exitStatus = status;
-      Module.preMainLoop = () => false;
-      Module.SDL2?.audioContext?.close();
-      if (document.fullscreenElement) document.exitFullscreen();
-      if (status === 0) {
-        page.state = 'ended';
-        showScreen('end');
-      } else {
-        fail(`The show stopped with status ${status}. ${page.lastLine}`.trim());
-      }
-    }
-    throw toThrow;
-  },
-  onAbort(what) {
-    fail('The show stopped: ' + what);
-  },
-};
+// Listeners the program adds to the window and the document (GLUT's keys and mouse,
+// the audio's resume, the browser helpers), removed when its run ends so that the keys
+// reach the page's buttons again. The page adds its own before this starts.
+const programListeners = [];
+function recordProgramListeners() {
+  const add = EventTarget.prototype.addEventListener;
+  EventTarget.prototype.addEventListener = function (type, listener, options) {
+    if (this === window || this === document) programListeners.push([this, type, listener, options]);
+    return add.call(this, type, listener, options);
+  };
+}
 
-document.getElementById('play').addEventListener('click', () => {
-  if (page.state !== 'ready') return;
+// Ends what a finished program leaves running: idle calls, frames, listeners, sound.
+function stopProgram(instance) {
+  clearInterval(endCheck);
+  endCheck = null;
+  instance.stopShow?.();
+  for (const [target, type, listener, options] of programListeners.splice(0))
+    target.removeEventListener(type, listener, options);
+  const sound = instance.SDL2?.audioContext;
+  if (sound && sound.state !== 'closed') sound.close();
+  if (document.fullscreenElement) document.exitFullscreen();
+}
+
+// A canvas of its own for each instance: a WebGL context keeps the state of the program
+// that made it. The previous program's context is given up at once.
+function freshCanvas(previous) {
+  previous?.ctx?.getExtension('WEBGL_lose_context')?.loseContext();
+  const old = element('canvas');
+  const canvas = old.cloneNode(false);
+  old.replaceWith(canvas);
+  return canvas;
+}
+
+// A new instance of the program on a fresh canvas, ready for callMain.
+function createProgram() {
+  const canvas = freshCanvas(program);
+  return createSignalRed({
+    canvas,
+    print: (text) => {
+      page.lastLine = text;
+      console.log(text);
+    },
+    printErr: (text) => {
+      // The GL emulation announces itself once per run; this build relies on it knowingly.
+      if (!text.startsWith('WARNING: using emscripten GL')) console.warn(text);
+    },
+    instantiateWasm(imports, receive) {
+      WebAssembly.instantiate(compiledProgram, imports).then(
+        (instance) => receive(instance, compiledProgram),
+        (error) => fail(`The program could not be started: ${error.message}.`, reloadAdvice));
+      return {};
+    },
+    getPreloadedPackage: () => packageData,
+    postMainLoop() {
+      page.frames++;
+    },
+    // The program ended (exit(): the end of the script, ESC or a failure). The page lives
+    // on, so what runs is stopped here; `toThrow` unwinds the program's stack as exit()
+    // requires.
+    quit(status, toThrow) {
+      if (page.state === 'playing' || page.state === 'starting') finishRun(status);
+      throw toThrow;
+    },
+    onAbort(what) {
+      fail(`The show stopped: ${what}.`, reloadAdvice);
+    },
+  });
+}
+
+const reloadAdvice = 'Reload the page to try again. If it happens again, try another browser.';
+
+function prepareNextProgram() {
+  nextProgram = createProgram().then((instance) => {
+    program = instance;
+    window.Module = instance;
+    return instance;
+  });
+  return nextProgram;
+}
+
+function finishRun(status) {
+  page.exitStatus = status;
+  stopProgram(program);
+  if (status !== 0) {
+    fail(`The show stopped with status ${status}. ${page.lastLine}`.trim(),
+      'Try again; if it stops the same way, check that the browser may play sound ' +
+      'and has a sound output, or try another browser.');
+    return;
+  }
+  page.state = 'ended';
+  const again = element('again');
+  again.disabled = true;
+  showScreen('end');
+  // The next run's instance is made while the end screen shows.
+  setTimeout(() => prepareNextProgram().then(() => {
+    again.disabled = false;
+    if (element('end').hidden === false) again.focus();
+  }, (error) => fail(`The program could not be started again: ${error}.`, reloadAdvice)), 0);
+}
+
+// Starts a run: the sound's context is made inside the click (browsers let a page make
+// sound only then); the start-up, which holds the page for about a second, waits for one
+// frame so that "Starting the show" is on screen meanwhile.
+async function startRun() {
+  if (page.state !== 'ready' && page.state !== 'ended') return;
+  page.state = 'starting';
+  page.runs++;
+  page.frames = 0;
+  page.exitStatus = null;
+  page.lastLine = '';
+  page.arguments = ['-window', ...(element('calm').checked ? ['-calm'] : [])];
+  showScreen('starting');
+  const instance = await nextProgram;
+  const AudioContextClass = window.AudioContext ?? window.webkitAudioContext;
+  if (AudioContextClass) instance.SDL2 = { audioContext: new AudioContextClass() };
+  await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+  if (page.state !== 'starting') return;
   page.state = 'playing';
   showScreen(null);
-  document.getElementById('canvas').focus();
-  // The sound starts inside this click, which browsers require.
-  Module.callMain(Module.arguments);
-});
+  instance.canvas.focus();
+  instance.callMain(page.arguments);
+  if (page.state === 'playing') {
+    // A hidden page draws no frames, and the frames decide the end: the clock does it.
+    endCheck = setInterval(() => {
+      if (document.hidden && page.state === 'playing') instance.endIfDue();
+    }, 250);
+  }
+}
 
-document.getElementById('again').addEventListener('click', () => location.reload());
-document.getElementById('canvas').addEventListener('click', toggleFullScreen);
+// Fetches `name` whole, reporting each chunk's size to `progress`.
+async function fetchBytes(name, progress) {
+  let response;
+  try {
+    response = await fetch(name);
+  } catch {
+    throw new LoadError(`${name} could not be loaded: the connection failed.`);
+  }
+  if (!response.ok) {
+    throw new LoadError(`A file of the show is missing: ${name} ` +
+      `(${response.status} ${response.statusText}).`.replace(' )', ')'));
+  }
+  progress.expect(name, Number(response.headers.get('Content-Length')) || 0);
+  const reader = response.body.getReader();
+  const chunks = [];
+  let length = 0;
+  for (;;) {
+    let part;
+    try {
+      part = await reader.read();
+    } catch {
+      throw new LoadError(`${name} could not be loaded: the connection broke off.`);
+    }
+    if (part.done) break;
+    chunks.push(part.value);
+    length += part.value.length;
+    progress.add(part.value.length);
+  }
+  const bytes = new Uint8Array(length);
+  let offset = 0;
+  for (const chunk of chunks) {
+    bytes.set(chunk, offset);
+    offset += chunk.length;
+  }
+  return bytes;
+}
+
+// The loading figure under the start button: megabytes so far, of the total and in per
+// cent when the server gives the sizes.
+function loadingProgress() {
+  const sizes = new Map();
+  let loaded = 0;
+  const megabytes = (bytes) => (bytes / 1e6).toFixed(1);
+  const show = () => {
+    const total = [...sizes.values()].reduce((sum, size) => sum + size, 0);
+    const known = sizes.size === 2 && ![...sizes.values()].includes(0) && loaded <= total;
+    element('progress').textContent = known
+      ? `${megabytes(loaded)} of ${megabytes(total)} MB (${Math.floor((100 * loaded) / total)} %)`
+      : `${megabytes(loaded)} MB`;
+  };
+  return {
+    expect(name, size) {
+      sizes.set(name, size);
+      show();
+    },
+    add(bytes) {
+      loaded += bytes;
+      show();
+    },
+  };
+}
+
+function loadScript(name) {
+  return new Promise((resolve, reject) => {
+    const script = document.createElement('script');
+    script.src = name;
+    script.onload = resolve;
+    script.onerror = () => reject(new LoadError(`A file of the show is missing: ${name}.`));
+    document.body.append(script);
+  });
+}
+
+function webglAvailable() {
+  try {
+    const probe = document.createElement('canvas');
+    const context = probe.getContext('webgl') ?? probe.getContext('experimental-webgl');
+    if (!context) return false;
+    context.getExtension('WEBGL_lose_context')?.loseContext();
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+async function load() {
+  if (location.protocol === 'file:') {
+    fail('This page was opened as a file, and a browser does not let such a page load ' +
+      'its program.',
+    'Serve the folder with a web server and open its address: scripts/serve-web in the ' +
+      'source tree, or "python3 -m http.server" in this folder, then http://127.0.0.1:8000/.');
+    return;
+  }
+  if (!webglAvailable()) {
+    fail('This browser cannot draw the show: WebGL (3D drawing) is off or not available.',
+      'Turn on hardware acceleration (graphics acceleration) in the browser\'s settings ' +
+        'and restart it, or try another browser.');
+    return;
+  }
+  const progress = loadingProgress();
+  try {
+    const [programBytes, data] = await Promise.all([
+      fetchBytes(programFile, progress), fetchBytes(dataFile, progress), loadScript(scriptFile)]);
+    packageData = data.buffer;
+    try {
+      compiledProgram = await WebAssembly.compile(programBytes);
+    } catch (error) {
+      throw new LoadError(`The program file ${programFile} is damaged (${error.message}).`);
+    }
+    recordProgramListeners();
+    await prepareNextProgram();
+  } catch (error) {
+    if (error instanceof LoadError) {
+      fail(error.message, 'Reload the page to load it again. If this goes on, the site ' +
+        'is missing the file or holds a broken copy.');
+    } else {
+      fail(`The show could not be loaded: ${error}.`, reloadAdvice);
+    }
+    return;
+  }
+  if (page.state !== 'loading') return;
+  page.state = 'ready';
+  const play = element('play');
+  play.disabled = false;
+  play.textContent = 'Start the show';
+  element('progress').textContent = '';
+  if (document.activeElement === document.body) play.focus();
+}
+
+// Touch: a tap is a click (full screen); a swipe to the left jumps ahead as '+' does.
+let touchStart = null;
+function onTouchStart(event) {
+  touchStart = event.changedTouches.length === 1 ? event.changedTouches[0] : null;
+}
+function onTouchEnd(event) {
+  if (!touchStart || page.state !== 'playing') return;
+  const end = event.changedTouches[0];
+  const dx = end.clientX - touchStart.clientX;
+  const dy = end.clientY - touchStart.clientY;
+  touchStart = null;
+  if (dx <= -swipeDistance && Math.abs(dy) < Math.abs(dx) / 2) program.pressKey(keyPlus);
+}
+
+element('calm').checked = matchMedia('(prefers-reduced-motion: reduce)').matches;
+element('play').addEventListener('click', startRun);
+element('again').addEventListener('click', startRun);
+element('retry').addEventListener('click', () => location.reload());
+const stage = element('stage');
+stage.addEventListener('click', (event) => {
+  if (event.target.id === 'canvas' && page.state === 'playing') toggleFullScreen();
+});
+stage.addEventListener('touchstart', onTouchStart, { passive: true });
+stage.addEventListener('touchend', onTouchEnd, { passive: true });
 window.addEventListener('keydown', (event) => {
   if (page.state === 'playing' && (event.key === 'f' || event.key === 'F')) toggleFullScreen();
 });
-window.addEventListener('error', (event) => fail(String(event.message)));
+window.addEventListener('error', (event) => {
+  fail(`The page stopped: ${event.message}`, reloadAdvice);
+});
+load();

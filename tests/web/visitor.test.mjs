@@ -1,0 +1,341 @@
+// The page as visitors meet it in headless Chromium: the keyboard on every screen, touch,
+// calm mode, the loading figure, "Watch again", the end in a hidden tab, a clean console,
+// every failure with its advice and retry, and the site folder a host receives.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { ensureOutputDir, launchBrowser, startServer, webDir } from './support.mjs';
+
+// Console messages nothing can be done about: Chromium's notice on SDL's audio output.
+const allowedConsole = [/ScriptProcessorNode is deprecated/];
+
+let server;
+let browser;
+const output = ensureOutputDir();
+
+before(async () => {
+  server = await startServer();
+  browser = await launchBrowser(1280, 720);
+});
+
+after(async () => {
+  await browser?.close();
+  server?.stop();
+});
+
+// A page of its own browser context; `prepare(page)` runs before the page is opened.
+// Console warnings and errors and page errors are collected in `problems`.
+async function openPage(prepare, url = server.url + 'index.html', waitReady = true) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  const problems = [];
+  page.on('console', (message) => {
+    if (['warn', 'warning', 'error'].includes(message.type())) problems.push(message.text());
+  });
+  page.on('pageerror', (error) => problems.push(String(error)));
+  if (prepare) await prepare(page);
+  await page.goto(url);
+  if (waitReady) await page.waitForFunction(() => page.state === 'ready', { timeout: 60000 });
+  return { page, context, problems };
+}
+
+const unexpected = (problems) =>
+  problems.filter((text) => !allowedConsole.some((pattern) => pattern.test(text)));
+
+const activeId = (page) => page.evaluate(() => document.activeElement?.id ?? '');
+
+// Presses Tab until the element `id` has the focus; false when it never does.
+async function tabTo(page, id) {
+  for (let press = 0; press < 8; press++) {
+    if ((await activeId(page)) === id) return true;
+    await page.keyboard.press('Tab');
+  }
+  return (await activeId(page)) === id;
+}
+
+async function shot(page, name) {
+  writeFileSync(path.join(output, name), await page.screenshot({ type: 'png' }));
+}
+
+// The loudest RMS level the page sends to its speakers over `milliseconds`.
+function loudestLevel(page, milliseconds) {
+  return page.evaluate(async (milliseconds) => {
+    const context = Module.SDL2.audioContext;
+    const analyser = context.createAnalyser();
+    Module.SDL2.audio.scriptProcessorNode.connect(analyser);
+    const samples = new Float32Array(analyser.fftSize);
+    let loudest = 0;
+    for (let waited = 0; waited < milliseconds; waited += 50) {
+      analyser.getFloatTimeDomainData(samples);
+      let sum = 0;
+      for (const value of samples) sum += value * value;
+      loudest = Math.max(loudest, Math.sqrt(sum / samples.length));
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    return loudest;
+  }, milliseconds);
+}
+
+async function pressPlus(page, presses) {
+  for (let press = 0; press < presses; press++) {
+    await page.keyboard.press('+');
+    await new Promise((resolve) => setTimeout(resolve, 60));
+  }
+}
+
+test('the start screen warns of flashes above the button and offers calm mode, on by default for reduced motion', async () => {
+  for (const motion of ['reduce', 'no-preference']) {
+    const { page, context, problems } = await openPage((page) =>
+      page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: motion }]));
+    if (motion === 'reduce') await shot(page, 'page-start-calm.png');
+    const warning = await page.$eval('#warning', (element) => element.textContent.replace(/\s+/g, ' '));
+    assert.match(warning, /^This show contains flashing lights and a strobe\. .*calm mode/);
+    const [warningBox, playBox] = await page.evaluate(() =>
+      ['#warning', '#play'].map((id) => document.querySelector(id).getBoundingClientRect().toJSON()));
+    assert.ok(warningBox.bottom <= playBox.top, 'the warning is not above the start button');
+    assert.equal(await page.$eval('#calm', (box) => box.checked), motion === 'reduce');
+    assert.match(await page.$eval('label.calm', (label) => label.textContent), /Calm mode \(fewer flashes\)/);
+
+    // Tab reaches the box, Space turns it over, Tab reaches the button, Enter starts.
+    assert.ok(await tabTo(page, 'calm'), 'Tab never reaches the calm mode box');
+    await page.keyboard.press('Space');
+    const calm = motion !== 'reduce';
+    assert.equal(await page.$eval('#calm', (box) => box.checked), calm);
+    assert.ok(await tabTo(page, 'play'), 'Tab never reaches the start button');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => page.state === 'playing', { timeout: 10000 });
+    assert.deepEqual(await page.evaluate(() => Module.programArguments),
+      ['./this.program', '-window', ...(calm ? ['-calm'] : [])]);
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => page.state === 'ended', { timeout: 10000 });
+    assert.deepEqual(unexpected(problems), []);
+    await context.close();
+  }
+});
+
+test('loading shows megabytes and per cent, and the click shows a sign of life at once', async () => {
+  const { page, context, problems } = await openPage(async (page) => {
+    const session = await page.createCDPSession();
+    // 4 MB/s: the 7 MB take about two seconds.
+    await session.send('Network.emulateNetworkConditions', {
+      offline: false, latency: 20, downloadThroughput: 4e6, uploadThroughput: 4e6,
+    });
+  }, undefined, false);
+  const seen = [];
+  let pictureTaken = false;
+  while (await page.evaluate(() => page.state === 'loading')) {
+    const text = await page.$eval('#progress', (element) => element.textContent);
+    if (text && seen.at(-1) !== text) seen.push(text);
+    if (!pictureTaken && /\(([3-7]\d) %\)/.test(text)) {
+      await shot(page, 'page-loading.png');
+      pictureTaken = true;
+    }
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  console.log(`loading figures: ${seen.join(' | ')}`);
+  assert.equal(await page.evaluate(() => page.state), 'ready');
+  const percents = seen.map((text) => Number(text.match(/\((\d+) %\)/)?.[1]));
+  assert.ok(percents.every((value) => Number.isFinite(value)), seen.join(' | '));
+  assert.ok(percents.length >= 4, `only ${percents.length} figures`);
+  assert.ok(percents[0] < 50 && percents.at(-1) >= 90, seen.join(' | '));
+  assert.match(seen.at(-1), /^\d+\.\d of 7\.0 MB \(\d+ %\)$/);
+  for (let i = 1; i < percents.length; i++) assert.ok(percents[i] >= percents[i - 1]);
+
+  const clicked = await page.evaluate(() => performance.now());
+  await page.click('#play');
+  const sign = await page.evaluate(async () => {
+    const started = performance.now();
+    while (document.getElementById('starting').hidden && page.frames === 0)
+      await new Promise((resolve) => requestAnimationFrame(resolve));
+    return performance.now() - started;
+  });
+  await shot(page, 'page-starting.png');
+  await page.waitForFunction(() => page.frames > 0, { timeout: 20000 });
+  const firstFrame = await page.evaluate(() => performance.now());
+  console.log(`click to "Starting": ${sign.toFixed(0)} ms; click to first frame: ${(firstFrame - clicked).toFixed(0)} ms`);
+  assert.ok(sign < 300, `nothing shows for ${sign} ms after the click`);
+  assert.deepEqual(unexpected(problems), []);
+  await context.close();
+});
+
+test('the end screen is worked by the keyboard and plays the show again at once with sound', async () => {
+  const { page, context, problems } = await openPage();
+  await page.click('#play');
+  await page.waitForFunction(() => page.frames > 10, { timeout: 30000 });
+  await page.evaluate(() => {
+    window.firstRun = new WeakRef(Module);
+  });
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => page.state === 'ended' && !document.getElementById('again').disabled,
+    { timeout: 10000 });
+  await shot(page, 'page-ended.png');
+  // The show's keys are gone with it: '+' and ESC reach nothing, Tab and Enter the button.
+  await page.keyboard.press('+');
+  await page.keyboard.press('Escape');
+  assert.ok(await tabTo(page, 'again'), 'Tab never reaches "Watch again"');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => page.state === 'playing' && page.frames > 10, { timeout: 30000 });
+  assert.equal(await page.evaluate(() => page.runs), 2);
+  const time = await page.evaluate(() => Module._webDemoTime());
+  assert.ok(time < 1, `the second run starts at ${time} units`);
+  assert.equal(await page.evaluate(() => Module.SDL2.audioContext.state), 'running');
+  const level = await loudestLevel(page, 1500);
+  console.log(`second run: RMS ${level.toFixed(3)} at ${time.toFixed(2)} units`);
+  assert.ok(level > 0.01, `the second run is silent (RMS ${level})`);
+
+  // The first run's program is gone from memory once collected.
+  const session = await page.createCDPSession();
+  await session.send('HeapProfiler.collectGarbage');
+  assert.equal(await page.evaluate(() => window.firstRun.deref() === undefined), true,
+    'the first run\'s program is still held');
+
+  // Space on the end screen of the second run too.
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => page.state === 'ended' && document.activeElement?.id === 'again',
+    { timeout: 10000 });
+  await page.keyboard.press('Space');
+  await page.waitForFunction(() => page.state === 'playing' && page.runs === 3, { timeout: 30000 });
+  assert.deepEqual(unexpected(problems), []);
+  await context.close();
+});
+
+test('on a touch screen a tap toggles full screen and a swipe to the left jumps ahead, without warnings', async () => {
+  const { page, context, problems } = await openPage((page) =>
+    page.setViewport({ width: 390, height: 844, hasTouch: true, isMobile: true }));
+  await shot(page, 'page-start-phone.png');
+  assert.match(await page.$eval('.touch', (element) => element.textContent.replace(/\s+/g, ' ')),
+    /tap the picture for full screen, swipe left across it to jump ahead/);
+  await page.tap('#play');
+  await page.waitForFunction(() => page.frames > 10, { timeout: 30000 });
+  const box = await page.$eval('#canvas', (canvas) => canvas.getBoundingClientRect().toJSON());
+  const [x, y] = [box.x + box.width / 2, box.y + box.height / 2];
+  await page.touchscreen.tap(x, y);
+  await page.waitForFunction(() => document.fullscreenElement?.id === 'stage', { timeout: 5000 });
+  await page.touchscreen.tap(x, y);
+  await page.waitForFunction(() => document.fullscreenElement === null, { timeout: 5000 });
+
+  const before = await page.evaluate(() => Module._webDemoTime());
+  await page.touchscreen.touchStart(x + 120, y);
+  await page.touchscreen.touchMove(x, y);
+  await page.touchscreen.touchMove(x - 120, y);
+  await page.touchscreen.touchEnd();
+  await page.waitForFunction((before) => Module._webDemoTime() >= before + 1, { timeout: 5000 }, before);
+  assert.equal(await page.evaluate(() => document.fullscreenElement), null, 'the swipe toggled full screen');
+  assert.deepEqual(unexpected(problems), []);
+  await context.close();
+});
+
+test('in a hidden tab the show ends on its clock: the sound stops and the end screen waits', async () => {
+  const { page, context, problems } = await openPage();
+  await page.click('#play');
+  await page.waitForFunction(() => page.frames > 10, { timeout: 30000 });
+  // About ten seconds before the end.
+  await pressPlus(page, 32);
+  await page.waitForFunction(() => Module._webDemoTime() >= 32, { timeout: 10000 });
+  await page.evaluate(() => {
+    window.runSound = Module.SDL2.audioContext;
+  });
+  // Another tab in front: this one is hidden and draws no frames.
+  const front = await context.newPage();
+  await front.bringToFront();
+  assert.equal(await page.evaluate(() => document.visibilityState), 'hidden');
+  const hiddenAt = await page.evaluate(() => [Module._webDemoTime(), page.frames, performance.now()]);
+  await page.waitForFunction(() => page.state === 'ended', { timeout: 30000, polling: 200 });
+  const endedAt = await page.evaluate(() => [page.frames, performance.now()]);
+  const seconds = (endedAt[1] - hiddenAt[2]) / 1000;
+  const due = ((34 - hiddenAt[0]) * 960) / 184.1;
+  console.log(`hidden at ${hiddenAt[0].toFixed(2)} units; ended ${seconds.toFixed(1)} s later ` +
+    `(due after ${due.toFixed(1)} s), ${endedAt[0] - hiddenAt[1]} frames drawn meanwhile`);
+  assert.ok(due > 5, `hidden only ${due} s before the end`);
+  assert.ok(seconds > due - 0.5 && seconds < due + 2, `ended ${seconds} s after hiding, due after ${due} s`);
+  assert.equal(endedAt[0], hiddenAt[1], 'frames were drawn in the hidden tab');
+  assert.equal(await page.evaluate(() => page.exitStatus), 0);
+  assert.equal(await page.evaluate(() => window.runSound.state), 'closed');
+  await page.bringToFront();
+  await front.close();
+  assert.equal(await page.$eval('#end', (element) => element.hidden), false);
+  assert.deepEqual(unexpected(problems), []);
+  await context.close();
+});
+
+test('a whole visit leaves nothing in the console but the audio notice', async () => {
+  const { page, context, problems } = await openPage();
+  await page.click('#play');
+  await page.waitForFunction(() => page.frames > 10, { timeout: 30000 });
+  await pressPlus(page, 34);
+  await page.waitForFunction(() => page.state === 'ended', { timeout: 20000 });
+  console.log(`console: ${JSON.stringify(problems)}`);
+  assert.deepEqual(unexpected(problems), []);
+  await context.close();
+});
+
+// [what goes wrong, how, what the page must say, whether the retry mends it]
+const failures = [
+  ['no WebGL', 'webgl', /cannot draw the show: WebGL/, /hardware acceleration/, false],
+  ['opened as a file', 'file', /opened as a file/, /scripts\/serve-web/, false],
+  ['the data missing', 'signalred.data', /missing: signalred\.data \(404/, /Reload/, true],
+  ['the program missing', 'signalred.js', /missing: signalred\.js/, /Reload/, true],
+  ['a broken program', 'broken', /signalred\.wasm is damaged \(.*\)/, /Reload/, true],
+];
+
+for (const [what, how, message, advice, mended] of failures) {
+  test(`${what}: the page says so, says what to do and offers to try again`, async () => {
+    let breaking = true;
+    const fault = async (page) => {
+      if (how === 'webgl') {
+        await page.evaluateOnNewDocument(() => {
+          const getContext = HTMLCanvasElement.prototype.getContext;
+          HTMLCanvasElement.prototype.getContext = function (type, ...rest) {
+            return /webgl/.test(type) ? null : getContext.call(this, type, ...rest);
+          };
+        });
+        return;
+      }
+      if (how === 'file') return;
+      await page.setRequestInterception(true);
+      const wasm = readFileSync(path.join(webDir, 'signalred.wasm'));
+      page.on('request', (request) => {
+        if (!breaking) return request.continue();
+        if (how === 'broken' && request.url().endsWith('signalred.wasm')) {
+          return request.respond({ status: 200, contentType: 'application/wasm', body: wasm.subarray(0, 100000) });
+        }
+        if (request.url().endsWith(how)) return request.respond({ status: 404, body: 'File not found' });
+        return request.continue();
+      });
+    };
+    const url = how === 'file' ? pathToFileURL(path.join(webDir, 'index.html')).href : undefined;
+    const { page, context, problems } = await openPage(fault, url, false);
+    await page.waitForFunction(() => page.state === 'failed', { timeout: 60000 });
+    await shot(page, `page-failed-${how.replace(/\W/g, '-')}.png`);
+    assert.match(await page.$eval('#failure-text', (element) => element.textContent), message);
+    assert.match(await page.$eval('#failure-advice', (element) => element.textContent), advice);
+    assert.equal(await page.$eval('#failure', (element) => element.hidden), false);
+    // The retry has the keyboard: Enter reloads.
+    assert.ok(await tabTo(page, 'retry'), 'Tab never reaches "Try again"');
+    breaking = false;
+    await Promise.all([page.waitForNavigation(), page.keyboard.press('Enter')]);
+    const expected = mended ? 'ready' : 'failed';
+    await page.waitForFunction((state) => page.state === state, { timeout: 60000 }, expected);
+    if (mended) assert.equal(await page.$eval('#play', (button) => button.disabled), false);
+    // What the browser itself says of a missing file is its business; the page adds nothing.
+    const own = unexpected(problems).filter((text) => !/Failed to load resource|net::ERR_/.test(text));
+    assert.deepEqual(own, []);
+    await context.close();
+  });
+}
+
+test('the site folder holds the page, the program, its data and the icon, nothing else', () => {
+  const entries = readdirSync(webDir).sort();
+  assert.deepEqual(entries, ['icon.svg', 'index.html', 'page.css', 'page.js', 'signalred.data',
+    'signalred.js', 'signalred.wasm']);
+  const html = readFileSync(path.join(webDir, 'index.html'), 'utf8');
+  const script = readFileSync(path.join(webDir, 'page.js'), 'utf8');
+  const referenced = [...html.matchAll(/(?:href|src)="([^"]+)"/g)].map((match) => match[1]);
+  const loaded = [...script.matchAll(/'(signalred\.\w+)'/g)].map((match) => match[1]);
+  assert.equal(loaded.length, 3);
+  for (const name of [...referenced, ...loaded]) {
+    assert.ok(entries.includes(name), `${name} is referenced but not in the folder`);
+  }
+});
