@@ -36,7 +36,7 @@ async function openPage(prepare, url = server.url + 'index.html', waitReady = tr
   });
   page.on('pageerror', (error) => problems.push(String(error)));
   if (prepare) await prepare(page);
-  await page.goto(url);
+  await page.goto(url, { waitUntil: 'domcontentloaded' });
   if (waitReady) await page.waitForFunction(() => page.state === 'ready', { timeout: 60000 });
   return { page, context, problems };
 }
@@ -122,22 +122,30 @@ test('loading shows megabytes and per cent, and the click shows a sign of life a
     await session.send('Network.emulateNetworkConditions', {
       offline: false, latency: 20, downloadThroughput: 4e6, uploadThroughput: 4e6,
     });
+    // Every figure the page shows, as it shows it, and a picture of the screen at half way.
+    await page.exposeFunction('halfWay', () => shot(page, 'page-loading.png'));
+    await page.evaluateOnNewDocument(() => {
+      window.figures = [];
+      document.addEventListener('DOMContentLoaded', () => {
+        const progress = document.getElementById('progress');
+        new MutationObserver(() => {
+          const text = progress.textContent;
+          if (text && window.figures.at(-1) !== text) window.figures.push(text);
+          if (/\(([4-6]\d) %\)/.test(text) && !window.halfWayTaken) {
+            window.halfWayTaken = true;
+            window.halfWay();
+          }
+        }).observe(progress, { childList: true, characterData: true, subtree: true });
+      });
+    });
   }, undefined, false);
-  const seen = [];
-  let pictureTaken = false;
-  while (await page.evaluate(() => page.state === 'loading')) {
-    const text = await page.$eval('#progress', (element) => element.textContent);
-    if (text && seen.at(-1) !== text) seen.push(text);
-    if (!pictureTaken && /\(([3-7]\d) %\)/.test(text)) {
-      await shot(page, 'page-loading.png');
-      pictureTaken = true;
-    }
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-  console.log(`loading figures: ${seen.join(' | ')}`);
+  await page.waitForFunction(() => page.state !== 'loading', { timeout: 60000 });
+  const seen = await page.evaluate(() => window.figures);
+  console.log(`${seen.length} loading figures: ${seen[0]} | ${seen[seen.length >> 1]} | ${seen.at(-1)}`);
   assert.equal(await page.evaluate(() => page.state), 'ready');
-  const percents = seen.map((text) => Number(text.match(/\((\d+) %\)/)?.[1]));
-  assert.ok(percents.every((value) => Number.isFinite(value)), seen.join(' | '));
+  // Megabytes alone until both sizes are known, then of the total and in per cent.
+  for (const text of seen) assert.match(text, /^\d+\.\d( of 7\.0)? MB( \(\d+ %\))?$/);
+  const percents = seen.map((text) => Number(text.match(/\((\d+) %\)/)?.[1])).filter(Number.isFinite);
   assert.ok(percents.length >= 4, `only ${percents.length} figures`);
   assert.ok(percents[0] < 50 && percents.at(-1) >= 90, seen.join(' | '));
   assert.match(seen.at(-1), /^\d+\.\d of 7\.0 MB \(\d+ %\)$/);
@@ -231,9 +239,8 @@ test('in a hidden tab the show ends on its clock: the sound stops and the end sc
   const { page, context, problems } = await openPage();
   await page.click('#play');
   await page.waitForFunction(() => page.frames > 10, { timeout: 30000 });
-  // About ten seconds before the end.
-  await pressPlus(page, 32);
-  await page.waitForFunction(() => Module._webDemoTime() >= 32, { timeout: 10000 });
+  // To some ten seconds before the end (one unit is 5.2 s).
+  while ((await page.evaluate(() => Module._webDemoTime())) < 31.5) await pressPlus(page, 1);
   await page.evaluate(() => {
     window.runSound = Module.SDL2.audioContext;
   });
