@@ -179,9 +179,10 @@ test('the end screen is worked by the keyboard and plays the show again at once 
   await page.waitForFunction(() => page.state === 'ended' && !document.getElementById('again').disabled,
     { timeout: 10000 });
   await shot(page, 'page-ended.png');
-  // The show's keys are gone with it: '+' and ESC reach nothing, Tab and Enter the button.
+  // The show's keys are gone with it (its listener cancelled Tab and Enter): from
+  // nowhere, Tab reaches the button and Enter presses it.
   await page.keyboard.press('+');
-  await page.keyboard.press('Escape');
+  await page.evaluate(() => document.activeElement.blur());
   assert.ok(await tabTo(page, 'again'), 'Tab never reaches "Watch again"');
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => page.state === 'playing' && page.frames > 10, { timeout: 30000 });
@@ -278,26 +279,32 @@ test('a whole visit leaves nothing in the console but the audio notice', async (
   await context.close();
 });
 
-// [what goes wrong, how, what the page must say, whether the retry mends it]
+// [what goes wrong, how, what the page must say, what it advises, the page's state after
+// the retry once the fault is gone ('failed' where it stays)]. All but 'nocontext' fail
+// while loading; it fails after the start button.
 const failures = [
-  ['no WebGL', 'webgl', /cannot draw the show: WebGL/, /hardware acceleration/, false],
-  ['opened as a file', 'file', /opened as a file/, /scripts\/serve-web/, false],
-  ['the data missing', 'signalred.data', /missing: signalred\.data \(404/, /Reload/, true],
-  ['the program missing', 'signalred.js', /missing: signalred\.js/, /Reload/, true],
-  ['a broken program', 'broken', /signalred\.wasm is damaged \(.*\)/, /Reload/, true],
+  ['no WebGL', 'webgl', /cannot draw the show: WebGL/, /hardware acceleration/, 'failed'],
+  ['WebGL refused to the program', 'nocontext',
+    /^The show stopped with status 1\. The browser gave it no WebGL/, /hardware acceleration/, 'ready'],
+  ['opened as a file', 'file', /opened as a file/, /scripts\/serve-web/, 'failed'],
+  ['the data missing', 'signalred.data', /missing: signalred\.data \(404/, /Reload/, 'ready'],
+  ['the program missing', 'signalred.js', /missing: signalred\.js/, /Reload/, 'ready'],
+  ['a broken program', 'broken', /signalred\.wasm is damaged \(.*\)/, /Reload/, 'ready'],
 ];
 
-for (const [what, how, message, advice, mended] of failures) {
+for (const [what, how, message, advice, afterRetry] of failures) {
   test(`${what}: the page says so, says what to do and offers to try again`, async () => {
     let breaking = true;
     const fault = async (page) => {
-      if (how === 'webgl') {
-        await page.evaluateOnNewDocument(() => {
+      if (how === 'webgl' || how === 'nocontext') {
+        // No WebGL at all, or none for the show's canvas (the page's own check passes).
+        await page.evaluateOnNewDocument((how) => {
           const getContext = HTMLCanvasElement.prototype.getContext;
           HTMLCanvasElement.prototype.getContext = function (type, ...rest) {
-            return /webgl/.test(type) ? null : getContext.call(this, type, ...rest);
+            const refused = /webgl/.test(type) && (how === 'webgl' || this.id === 'canvas');
+            return refused ? null : getContext.call(this, type, ...rest);
           };
-        });
+        }, how);
         return;
       }
       if (how === 'file') return;
@@ -313,8 +320,10 @@ for (const [what, how, message, advice, mended] of failures) {
       });
     };
     const url = how === 'file' ? pathToFileURL(path.join(webDir, 'index.html')).href : undefined;
-    const { page, context, problems } = await openPage(fault, url, false);
+    const { page, context, problems } = await openPage(fault, url, how === 'nocontext');
+    if (how === 'nocontext') await page.click('#play');
     await page.waitForFunction(() => page.state === 'failed', { timeout: 60000 });
+    if (how === 'nocontext') assert.equal(await page.evaluate(() => page.exitStatus), 1);
     await shot(page, `page-failed-${how.replace(/\W/g, '-')}.png`);
     assert.match(await page.$eval('#failure-text', (element) => element.textContent), message);
     assert.match(await page.$eval('#failure-advice', (element) => element.textContent), advice);
@@ -323,9 +332,8 @@ for (const [what, how, message, advice, mended] of failures) {
     assert.ok(await tabTo(page, 'retry'), 'Tab never reaches "Try again"');
     breaking = false;
     await Promise.all([page.waitForNavigation(), page.keyboard.press('Enter')]);
-    const expected = mended ? 'ready' : 'failed';
-    await page.waitForFunction((state) => page.state === state, { timeout: 60000 }, expected);
-    if (mended) assert.equal(await page.$eval('#play', (button) => button.disabled), false);
+    await page.waitForFunction((state) => page.state === state, { timeout: 60000 }, afterRetry);
+    if (afterRetry === 'ready') assert.equal(await page.$eval('#play', (button) => button.disabled), false);
     // What the browser itself says of a missing file is its business; the page adds nothing.
     const own = unexpected(problems).filter((text) => !/Failed to load resource|net::ERR_/.test(text));
     assert.deepEqual(own, []);

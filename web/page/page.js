@@ -39,6 +39,7 @@ let endCheck = null;
 
 // What a failure says: what happened and what to do; the page stops there.
 function fail(message, advice) {
+  // The first failure is the one to tell.
   if (page.state === 'failed') return;
   page.state = 'failed';
   if (program) stopProgram(program);
@@ -119,13 +120,14 @@ function createProgram() {
     },
     getPreloadedPackage: () => packageData,
     postMainLoop() {
-      page.frames++;
+      // "Starting the show" stays until the first frame is there.
+      if (page.frames++ === 0) showScreen(null);
     },
     // The program ended (exit(): the end of the script, ESC or a failure). The page lives
     // on, so what runs is stopped here; `toThrow` unwinds the program's stack as exit()
     // requires.
     quit(status, toThrow) {
-      if (page.state === 'playing' || page.state === 'starting') finishRun(status);
+      if (page.state === 'playing') finishRun(status, toThrow);
       throw toThrow;
     },
     onAbort(what) {
@@ -135,6 +137,8 @@ function createProgram() {
 }
 
 const reloadAdvice = 'Reload the page to try again. If it happens again, try another browser.';
+const webglAdvice = 'Turn on hardware acceleration (graphics acceleration) in the ' +
+  'browser\'s settings and restart it, or try another browser.';
 
 function prepareNextProgram() {
   nextProgram = createProgram().then((instance) => {
@@ -145,15 +149,28 @@ function prepareNextProgram() {
   return nextProgram;
 }
 
-function finishRun(status) {
+// `reason` is what exit() threw, or the error the program stopped on.
+function finishRun(status, reason) {
   page.exitStatus = status;
   stopProgram(program);
-  if (status !== 0) {
-    fail(`The show stopped with status ${status}. ${page.lastLine}`.trim(),
-      'Try again; if it stops the same way, check that the browser may play sound ' +
-      'and has a sound output, or try another browser.');
+  if (status === 0) {
+    showEnd();
     return;
   }
+  const message = `The show stopped with status ${status}.`;
+  if (!program.ctx) {
+    fail(`${message} The browser gave it no WebGL (3D drawing) context.`, webglAdvice);
+  } else if (reason?.name !== 'ExitStatus') {
+    fail(`${message} ${reason}`, reloadAdvice);
+  } else if (page.lastLine.startsWith('Error(')) {
+    fail(`${message} ${page.lastLine}`, 'Try again; if it stops the same way, check that ' +
+      'the browser may play sound and has a sound output, or try another browser.');
+  } else {
+    fail(`${message} ${page.lastLine}`.trim(), reloadAdvice);
+  }
+}
+
+function showEnd() {
   page.state = 'ended';
   const again = element('again');
   again.disabled = true;
@@ -167,7 +184,7 @@ function finishRun(status) {
 
 // Starts a run: the sound's context is made inside the click (browsers let a page make
 // sound only then); the start-up, which holds the page for about a second, waits for one
-// frame so that "Starting the show" is on screen meanwhile.
+// frame so that "Starting the show" is on screen meanwhile, until the first frame.
 async function startRun() {
   if (page.state !== 'ready' && page.state !== 'ended') return;
   page.state = 'starting';
@@ -183,9 +200,13 @@ async function startRun() {
   await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
   if (page.state !== 'starting') return;
   page.state = 'playing';
-  showScreen(null);
   instance.canvas.focus();
-  instance.callMain(page.arguments);
+  try {
+    instance.callMain(page.arguments);
+  } catch (error) {
+    // The program stopped on an error; quit() has shown it with the exit status.
+    if (page.state !== 'failed') fail(`The show stopped: ${error}`, reloadAdvice);
+  }
   if (page.state === 'playing') {
     // A hidden page draws no frames, and the frames decide the end: the clock does it.
     endCheck = setInterval(() => {
@@ -288,8 +309,7 @@ async function load() {
   }
   if (!webglAvailable()) {
     fail('This browser cannot draw the show: WebGL (3D drawing) is off or not available.',
-      'Turn on hardware acceleration (graphics acceleration) in the browser\'s settings ' +
-        'and restart it, or try another browser.');
+      webglAdvice);
     return;
   }
   const progress = loadingProgress();
@@ -350,6 +370,7 @@ window.addEventListener('keydown', (event) => {
   if (page.state === 'playing' && (event.key === 'f' || event.key === 'F')) toggleFullScreen();
 });
 window.addEventListener('error', (event) => {
-  fail(`The page stopped: ${event.message}`, reloadAdvice);
+  // After the end, the end screen stays.
+  if (page.state !== 'ended') fail(`The page stopped: ${event.message}`, reloadAdvice);
 });
 load();
