@@ -14,6 +14,6 @@
   };
   // Ends the show if its clock has passed the end (a hidden page draws no frames).
   Module.endIfDue = () => callUserCallback(() => _webEndIfDue());
-  // A key of the show ('+' 43, ESC 27) from a touch gesture.
+  // A key of the show ('+' is 43, ESC 27) from a touch gesture.
   Module.pressKey = (key) => callUserCallback(() => _webKey(key));
 })();

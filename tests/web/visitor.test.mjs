@@ -115,7 +115,7 @@ test('the start screen warns of flashes above the button and offers calm mode, o
   }
 });
 
-test('loading shows megabytes and per cent, and the click shows a sign of life at once', async () => {
+test('loading shows megabytes and per cent, and "Starting the show" is on screen until the first frame', async () => {
   const { page, context, problems } = await openPage(async (page) => {
     const session = await page.createCDPSession();
     // 4 MB/s: the 7 MB take about two seconds.
@@ -151,19 +151,22 @@ test('loading shows megabytes and per cent, and the click shows a sign of life a
   assert.match(seen.at(-1), /^\d+\.\d of 7\.0 MB \(\d+ %\)$/);
   for (let i = 1; i < percents.length; i++) assert.ok(percents[i] >= percents[i - 1]);
 
-  const clicked = await page.evaluate(() => performance.now());
-  await page.click('#play');
-  const sign = await page.evaluate(async () => {
-    const started = performance.now();
-    while (document.getElementById('starting').hidden && page.frames === 0)
-      await new Promise((resolve) => requestAnimationFrame(resolve));
-    return performance.now() - started;
+  // Every animation frame from the click on notes whether "Starting the show" is up.
+  const clicked = await page.evaluate(() => {
+    window.startingFrames = 0;
+    const note = () => {
+      if (!document.getElementById('starting').hidden) window.startingFrames++;
+      if (page.frames === 0) requestAnimationFrame(note);
+    };
+    requestAnimationFrame(note);
+    return performance.now();
   });
-  await shot(page, 'page-starting.png');
+  await page.click('#play');
   await page.waitForFunction(() => page.frames > 0, { timeout: 20000 });
-  const firstFrame = await page.evaluate(() => performance.now());
-  console.log(`click to "Starting": ${sign.toFixed(0)} ms; click to first frame: ${(firstFrame - clicked).toFixed(0)} ms`);
-  assert.ok(sign < 300, `nothing shows for ${sign} ms after the click`);
+  const [firstFrame, startingFrames] = await page.evaluate(() => [performance.now(), window.startingFrames]);
+  console.log(`click to first frame: ${(firstFrame - clicked).toFixed(0)} ms; ` +
+    `"Starting the show" in ${startingFrames} frames before it`);
+  assert.ok(startingFrames >= 1, 'no frame shows "Starting the show"');
   assert.deepEqual(unexpected(problems), []);
   await context.close();
 });

@@ -21,7 +21,7 @@ const page = {
 const programFile = 'signalred.wasm';
 const dataFile = 'signalred.data';
 const scriptFile = 'signalred.js';
-// ESC and '+' as the show's keyboard sends them.
+// '+' as the show's keyboard handler receives it.
 const keyPlus = 43;
 // A horizontal move of at least this many CSS pixels is a swipe, not a tap.
 const swipeDistance = 60;
@@ -48,6 +48,7 @@ function fail(message, advice) {
   showScreen('failure');
 }
 
+// A file that could not be fetched or used; its message says which and why.
 class LoadError extends Error {}
 
 function showScreen(id) {
@@ -197,7 +198,8 @@ async function startRun() {
   const instance = await nextProgram;
   const AudioContextClass = window.AudioContext ?? window.webkitAudioContext;
   if (AudioContextClass) instance.SDL2 = { audioContext: new AudioContextClass() };
-  await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+  // Two animation frames: the second comes once the frame showing the message is out.
+  await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
   if (page.state !== 'starting') return;
   page.state = 'playing';
   instance.canvas.focus();
