@@ -344,6 +344,24 @@ for (const [what, how, message, advice, afterRetry] of failures) {
   });
 }
 
+test('in a Chromium with WebGL switched off the page says so before it loads the program', async () => {
+  const plain = await launchBrowser(1280, 720, ['--disable-webgl']);
+  try {
+    const page = await plain.newPage();
+    const requested = [];
+    page.on('request', (request) => requested.push(path.basename(new URL(request.url()).pathname)));
+    await page.goto(server.url + 'index.html');
+    await page.waitForFunction(() => page.state !== 'loading', { timeout: 30000 });
+    assert.equal(await page.evaluate(() => page.state), 'failed');
+    assert.match(await page.$eval('#failure-text', (element) => element.textContent), /WebGL/);
+    assert.equal(await page.$eval('#start', (element) => element.hidden), true);
+    assert.deepEqual(requested.filter((name) => name.startsWith('signalred')), []);
+    assert.equal(await activeId(page), 'retry');
+  } finally {
+    await plain.close();
+  }
+});
+
 test('the site folder holds the page, the program, its data and the icon, nothing else', () => {
   const entries = readdirSync(webDir).sort();
   assert.deepEqual(entries, ['icon.svg', 'index.html', 'page.css', 'page.js', 'signalred.data',
