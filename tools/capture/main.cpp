@@ -4,6 +4,7 @@
 #include "tools/capture/encoder.h"
 #include "tools/capture/outputpath.h"
 #include "tools/capture/samples.h"
+#include "tools/capture/soundtrack.h"
 #include "tools/capture/writer.h"
 
 #include "core/render.h"
@@ -271,7 +272,10 @@ int main(int argc, char** argv) {
         refuse("ffmpeg is not installed (apt-get install ffmpeg)");
     if (!request.bench && encoding.kind == encoderVideo) {
         encoding.soundtrack = assetsDir + "/tembrix2.mp3";
-        if (!regularFile(encoding.soundtrack)) refuse("missing soundtrack " + encoding.soundtrack);
+        std::string why;
+        if (!soundtrackPlayable(encoding.soundtrack, &why))
+            refuse(why == "missing" ? "missing soundtrack " + encoding.soundtrack
+                                    : "soundtrack " + encoding.soundtrack + ": " + why);
     }
 
     // From here a Ctrl-C only stops the capture at the next frame, so that whatever
