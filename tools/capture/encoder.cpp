@@ -2,6 +2,8 @@
 // last one told when it fails.
 #include "tools/capture/encoder.h"
 
+#include "tools/capture/mux.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -194,12 +196,8 @@ bool encoderFinish() {
         size_t n;
         while ((n = fread(block, 1, sizeof block, encoderLog)) > 0)
             text.append(block, n);
-        size_t end = text.find_last_not_of("\r\n ");
-        if (end != std::string::npos) {
-            size_t start = text.find_last_of('\n', end);
-            start = start == std::string::npos ? 0 : start + 1;
-            failure = "ffmpeg: " + text.substr(start, end + 1 - start);
-        }
+        std::string message = lastMessage(text);
+        if (!message.empty()) failure = "ffmpeg: " + message;
         brokenPipe = text.find("Broken pipe") != std::string::npos;
     }
     if (encoderLog) fclose(encoderLog);

@@ -2,6 +2,8 @@
 // failure is told in one line and a success says nothing.
 #include "tools/capture/mux.h"
 
+#include "tools/capture/parts.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,13 +17,19 @@ int64_t frameSample(int64_t frame, FrameRate rate) {
     return int64_t((2 * scaled + rate.numerator) / (2 * rate.numerator));
 }
 
-// The last non-empty line of `text`.
-static std::string lastLine(const std::string& text) {
-    size_t end = text.find_last_not_of("\r\n ");
-    if (end == std::string::npos) return "";
-    size_t start = text.find_last_of('\n', end);
-    return text.substr(start == std::string::npos ? 0 : start + 1,
-                       end - (start == std::string::npos ? 0 : start + 1) + 1);
+std::string lastMessage(const std::string& text) {
+    std::string last;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        size_t first = line.find_first_not_of(" \t\r");
+        if (first != std::string::npos && line.find("Last message repeated") == std::string::npos)
+            last = line.substr(first, line.find_last_not_of(" \t\r") + 1 - first);
+        at = end + 1;
+    }
+    return last;
 }
 
 bool runFfmpeg(const std::vector<std::string>& args, std::string* why) {
@@ -33,6 +41,7 @@ bool runFfmpeg(const std::vector<std::string>& args, std::string* why) {
         return false;
     }
     if (pid == 0) {
+        setpgid(0, 0); // a Ctrl-C is the capture's to handle, not ffmpeg's
         int null = open("/dev/null", O_RDONLY);
         if (null >= 0) dup2(null, 0);
         if (log) dup2(fileno(log), 2);
@@ -56,7 +65,7 @@ bool runFfmpeg(const std::vector<std::string>& args, std::string* why) {
             while ((n = fread(block, 1, sizeof block, log)) > 0)
                 text.append(block, n);
         }
-        *why = lastLine(text);
+        *why = lastMessage(text);
         if (why->empty())
             *why = WIFSIGNALED(status)
                        ? "ffmpeg ended by signal " + std::to_string(WTERMSIG(status))
@@ -80,11 +89,17 @@ bool muxVideo(const MuxSettings& s, std::string* why) {
             *why = "cannot write " + list + ": " + strerror(errno);
             return false;
         }
-        for (const std::string& video : s.videos) {
+        const int count = int(s.videos.size());
+        for (int k = 1; k <= count; k++) {
             std::string quoted;
-            for (char c : video)
+            for (char c : s.videos[size_t(k - 1)])
                 quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-            fprintf(file, "file '%s'\n", quoted.c_str());
+            // Each part's length told in frames, not taken from its file (whose length is
+            // kept in milliseconds, a fraction of a frame off).
+            int64_t from, to;
+            partRange(s.firstFrame, s.firstFrame + s.frames, k, count, &from, &to);
+            fprintf(file, "file '%s'\nduration %.9f\n", quoted.c_str(),
+                    double(to - from) * double(s.rate.denominator) / double(s.rate.numerator));
         }
         if (fclose(file) != 0) {
             *why = "cannot write " + list + ": " + strerror(errno);

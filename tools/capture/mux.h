@@ -13,12 +13,16 @@ constexpr int64_t muxSampleRate = 44100;
 // Sample of the soundtrack at the start of frame n: round(n / fps x 44100).
 int64_t frameSample(int64_t frame, FrameRate rate);
 
+// The last line of ffmpeg's messages `text` that tells something ("Last message repeated"
+// left out), trimmed; empty when there is none.
+std::string lastMessage(const std::string& text);
 // Runs ffmpeg with `args` (argv[0] included), its messages kept aside; true when it ended
 // with status 0. On failure `why` holds its last message line (or how it ended).
 bool runFfmpeg(const std::vector<std::string>& args, std::string* why);
 
 struct MuxSettings {
-    std::vector<std::string> videos; // video-only MP4 files, in order; joined as they are
+    std::vector<std::string> videos; // video-only MP4 files: one, or the parts 1/N to N/N in
+                                     // order (tools/capture/parts), joined as they are
     std::string soundtrack;          // the music file
     int64_t firstFrame = 0;          // the show's number of the first picture
     int64_t frames = 0;              // pictures in all of `videos` together
