@@ -559,7 +559,9 @@ int main(int argc, char** argv) {
                               &brokenPipe);
     if (!pictures.empty()) outputScratchRemove(pictures);
     if (brokenPipe) endByBrokenPipe();
-    finalProgress(count, last - first, started);
+    // A failed file or device output keeps nothing: no frame of it counts as written.
+    const bool failed = !written || !finished;
+    finalProgress(failed && encoding.kind != encoderFrames ? 0 : count, last - first, started);
 
     if (!written || !finished) {
         if (encoding.kind == encoderFrames && !brokenPipe) {
