@@ -40,9 +40,9 @@ done
 cmp "$work/a.txt" "$work/jobs.txt" || { echo "--jobs 3 differs from one process"; exit 1; }
 echo "--jobs 3: $(wc -l < "$work/jobs.txt") frames, equal to one process's"
 for k in 4 2 5 1 3; do
-  "$capture" --assets "$assets" --hashes "$work/part$k.txt" --fps 30 --size 320x240 \
+  "$capture" --assets "$assets" --hashes "$work/fifth$k.txt" --fps 30 --size 320x240 \
     --part "$k/5" 2>/dev/null
 done
-"$capture" --join "$work"/part*.txt --hashes "$work/joined.txt" 2>/dev/null
+"$capture" --join "$work"/fifth*.txt --hashes "$work/joined.txt" 2>/dev/null
 cmp "$work/a.txt" "$work/joined.txt" || { echo "five parts joined differ from one process"; exit 1; }
 echo "five parts run one by one and joined: equal to one process's"
