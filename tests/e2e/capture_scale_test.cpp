@@ -445,6 +445,33 @@ TEST_F(CaptureScale, JobsGiveTheFramesAndSoundOfOneProcess) {
     EXPECT_EQ(shell("ls -A " + quote(dir) + " | grep -c -e partial -e part -e log"), "0");
 }
 
+TEST_F(CaptureScale, JobsWriteFramesIntoOneFolderAndStopTogether) {
+    const std::vector<std::string> settings = {"--assets", assets,   "--size", "64x48", "--fps",
+                                               "30",       "--from", "20",     "--to",  "20.5"};
+    for (const char* jobs : {"1", "3"}) {
+        std::vector<std::string> args = settings;
+        args.insert(args.end(), {"--jobs", jobs, "--frames", dir + "/frames" + jobs});
+        ASSERT_EQ(capture(args), 0) << lastError;
+    }
+    EXPECT_EQ(shell("cd " + quote(dir + "/frames3") + " && md5sum *"),
+              shell("cd " + quote(dir + "/frames1") + " && md5sum *"));
+    EXPECT_EQ(lines(shell("ls " + quote(dir + "/frames3"))).size(), 78u);
+
+    // An interrupt stops every part, and nothing of them is left.
+    const std::string work = dir + "/stop";
+    runCommand("mkdir -p " + quote(work), "");
+    Child child = startProgram({SIGNALRED_CAPTURE, "--assets", assets, "--size", "320x240",
+                                "--jobs", "2", "--output", "show.mp4"},
+                               work, {});
+    sleep(4);
+    ASSERT_TRUE(programRunning(child));
+    kill(child.pid, SIGINT);
+    EXPECT_EQ(waitProgram(child, 60), 130);
+    EXPECT_NE(readFile(child.stderrPath).find("nothing was written"), std::string::npos);
+    EXPECT_EQ(listing("stop"), "");
+    EXPECT_EQ(shell("pgrep -f -c -- '--part [12]/2 .*stop' || true"), "0") << "parts still run";
+}
+
 TEST_F(CaptureScale, PartsRunSeparatelyInAnyOrderJoinIntoOneCapture) {
     const std::vector<std::string> settings = {"--assets", assets,   "--size", "80x60", "--fps",
                                                "10",       "--from", "7.9",    "--to",  "9.1"};
