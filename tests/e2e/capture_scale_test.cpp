@@ -37,14 +37,14 @@ struct CaptureScale : ::testing::Test {
 
     // Runs the capture in dir/sub; its status, its messages in lastError.
     int capture(const std::vector<std::string>& args, const std::string& sub = "run",
-                ProgramEnd* end = nullptr, int uid = -1) {
+                ProgramEnd* end = nullptr, int uid = -1, double limit = 600) {
         std::string work = dir + "/" + sub;
         runCommand("mkdir -p " + quote(work) + " && chmod 755 " + quote(work), "");
         std::vector<std::string> argv = {SIGNALRED_CAPTURE};
         argv.insert(argv.end(), args.begin(), args.end());
         double started = monotonicSeconds();
         Child child = startProgramAs(argv, work, {}, uid, uid < 0 ? -1 : 65534);
-        ProgramEnd done = waitProgramEnd(child, 600, started);
+        ProgramEnd done = waitProgramEnd(child, limit, started);
         if (end) *end = done;
         lastError = readFile(child.stderrPath);
         return done.status;
@@ -214,7 +214,8 @@ void badInputs(CaptureScale& t, const std::string& name) {
         // Unreadable means nothing to root: that case runs as nobody.
         int status = t.capture(
             {"--assets", work, "--size", "64x48", "--to", "0.1", "--output", work + "/out.mp4"},
-            sub, &end, root && std::string(c.what) == "unreadable" ? 65534 : -1);
+            sub, &end, root && std::string(c.what) == "unreadable" ? 65534 : -1,
+            30); // a capture that reads a huge file whole is stopped rather than waited for
         EXPECT_EQ(status, 2) << t.lastError;
         EXPECT_NE(t.lastError.find(work + "/" + name), std::string::npos) << t.lastError;
         EXPECT_LT(end.seconds, 10);
