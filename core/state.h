@@ -3,6 +3,17 @@
 #pragma once
 #include "core/random.h"
 
+#include <string>
+
+// The first failure below the entry points that ends the run with status 1: the code
+// that meets it stops what it was making and returns, and the entry point prints
+// `message` on its stream and exits.
+struct ShowFault {
+    bool failed = false;
+    bool toStdout = false; // standard output (the creation budget), else standard error
+    std::string message;   // the whole text, line break included
+};
+
 struct ShowState {
     // Units left in the creation budget; starts at 500 and never refills.
     int creationBudget = 500;
@@ -11,9 +22,13 @@ struct ShowState {
     // The permutation table of noiseHash; all 0 until its first call shuffles it.
     int noiseTable[4096] = {};
     bool noiseTableBuilt = false;
+    ShowFault fault;
 };
 
 extern ShowState showState;
+
+// Notes a failure unless one is noted already (the first one is the one reported).
+void showFail(bool toStdout, const std::string& message);
 
 // Puts all of the above back to the start of a run (tests and tools; runtime's
 // showReset also forgets the textures, the models and the clock).

@@ -2,7 +2,7 @@
 // pictures of an MP4 (H.264; the sound is muxed afterwards) or writes PNG files; or
 // hashed, one line a frame.
 #pragma once
-#include "runtime/frameclock.h"
+#include "offline/frameclock.h"
 
 #include <cstddef>
 #include <cstdint>

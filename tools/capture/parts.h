@@ -2,7 +2,7 @@
 // and says so in its file (an MP4's comment tag, a first "# " line of hashes), so that a
 // join can take the parts in any order and refuse a set that does not make one capture.
 #pragma once
-#include "runtime/frameclock.h"
+#include "offline/frameclock.h"
 
 #include <cstdint>
 #include <string>
