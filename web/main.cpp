@@ -4,8 +4,8 @@
 #include "platform/counter.h"
 #include "runtime/clock.h"
 #include "runtime/demo.h"
+#include "offline/stills.h"
 #include "runtime/shutdown.h"
-#include "runtime/stills.h"
 #include "web/glcompat.h"
 
 #include <GL/glut.h>

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Captures the whole show twice at 30 frames a second and 320 x 240 and checks that
 # every frame's hash is the same in both runs, then that stretches captured with --from
-# (the frames before them counted, not drawn) give the same frames as the full runs.
+# (the frames before them counted, not drawn) give the same frames as the full runs, and
+# that the whole show split into parts (--jobs, and --part run one by one and joined)
+# gives them too.
 set -euo pipefail
 capture=$1
 assets=$2
@@ -33,3 +35,14 @@ for stretch in "7.5 9" "13.9 14.6" "25 27" "33 34"; do
   fi
   echo "frames from $1 to $2: $count, equal to the full capture's"
 done
+"$capture" --assets "$assets" --hashes "$work/jobs.txt" --fps 30 --size 320x240 --jobs 3 \
+  2>/dev/null
+cmp "$work/a.txt" "$work/jobs.txt" || { echo "--jobs 3 differs from one process"; exit 1; }
+echo "--jobs 3: $(wc -l < "$work/jobs.txt") frames, equal to one process's"
+for k in 4 2 5 1 3; do
+  "$capture" --assets "$assets" --hashes "$work/fifth$k.txt" --fps 30 --size 320x240 \
+    --part "$k/5" 2>/dev/null
+done
+"$capture" --join "$work"/fifth*.txt --hashes "$work/joined.txt" 2>/dev/null
+cmp "$work/a.txt" "$work/joined.txt" || { echo "five parts joined differ from one process"; exit 1; }
+echo "five parts run one by one and joined: equal to one process's"

@@ -443,6 +443,13 @@ TEST_F(Capture, EveryOptionOfTheUsageTextWorks) {
         {{"--assets", assets, "--hashes", "h.txt", "--size", "64x48", "--fps", "2", "--to", "1"},
          "h.txt"},
         {{"--assets", assets, "--bench", "--size", "64x48", "--fps", "2"}, ""},
+        {{"--assets", assets, "--hashes", "j.txt", "--size", "64x48", "--fps", "2", "--to", "1",
+          "--jobs", "2"},
+         "j.txt"},
+        {{"--assets", assets, "--hashes", "p.txt", "--size", "64x48", "--fps", "2", "--to", "1",
+          "--part", "1/1"},
+         "p.txt"},
+        {{"--join", dir + "/option9/p.txt", "--hashes", "joined.txt"}, "joined.txt"},
     };
     std::set<std::string> used;
     int index = 0;

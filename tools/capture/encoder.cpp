@@ -1,6 +1,8 @@
-// ffmpeg behind a pipe. The audio is read by ffmpeg from the soundtrack file itself and
-// trimmed to the stretch, so the music under each picture is the music of its time.
+// ffmpeg behind a pipe for pictures (or a hash file). Its messages are kept aside and the
+// last one told when it fails.
 #include "tools/capture/encoder.h"
+
+#include "tools/capture/mux.h"
 
 #include <cerrno>
 #include <csignal>
@@ -17,6 +19,8 @@ static pid_t encoderPid = 0;
 static int encoderFd = -1;
 static FILE* hashFile = nullptr;
 static std::string hashPath;
+static FILE* encoderLog = nullptr; // ffmpeg's messages
+static std::string failure;
 
 unsigned long long frameHash(const unsigned char* rgba, size_t pixels) {
     unsigned long long hash = 14695981039346656037ull;
@@ -61,13 +65,10 @@ double soundLength(const std::string& path) {
 }
 
 static std::vector<std::string> ffmpegArguments(const EncoderSettings& s) {
-    char size[32], rate[48], seconds[32], trim[96], first[32];
+    char size[32], rate[48], first[32];
     snprintf(size, sizeof size, "%dx%d", s.width, s.height);
     snprintf(rate, sizeof rate, "%lld/%lld", (long long)s.rate.numerator,
              (long long)s.rate.denominator);
-    snprintf(seconds, sizeof seconds, "%.6f", s.seconds);
-    // Sample-exact cut from the decoded start of the file; silence after its end.
-    snprintf(trim, sizeof trim, "atrim=start=%.9f,asetpts=PTS-STARTPTS,apad", s.audioStart);
     snprintf(first, sizeof first, "%lld", (long long)s.firstFrame);
     const std::string output =
         s.descriptor >= 0 ? "pipe:" + std::to_string(s.descriptor) : s.output;
@@ -76,14 +77,11 @@ static std::vector<std::string> ffmpegArguments(const EncoderSettings& s) {
         "-pix_fmt", "rgb0",     "-video_size",  size,        "-framerate", rate, "-i", "pipe:0"};
     switch (s.kind) {
     case encoderVideo:
-        args.insert(args.end(),
-                    {"-i",       s.soundtrack, "-map",    "0:v:0",     "-map",     "1:a:0", "-vf",
-                     "vflip",    "-c:v",       "libx264", "-preset",   s.preset,   "-crf",  "18",
-                     "-pix_fmt", "yuv420p",    "-af",     trim,        "-c:a",     "aac",   "-b:a",
-                     "192k",     "-t",         seconds,   "-shortest", "-movflags"});
-        // A device cannot be read back to move the index to the front.
-        args.insert(args.end(),
-                    {s.device ? "frag_keyframe+empty_moov" : "+faststart", "-f", "mp4", output});
+        // The pictures alone: the sound is added once all of them are known (tools/capture/mux).
+        args.insert(args.end(), {"-vf", "vflip", "-c:v", "libx264", "-preset", s.preset, "-crf",
+                                 "18", "-pix_fmt", "yuv420p", "-an"});
+        if (!s.comment.empty()) args.insert(args.end(), {"-metadata", "comment=" + s.comment});
+        args.insert(args.end(), {"-f", "mp4", output});
         break;
     case encoderFrames:
         args.insert(args.end(),
@@ -108,16 +106,21 @@ bool encoderStart(const EncoderSettings& settings) {
         hashFile = fd >= 0 ? fdopen(fd, "w") : nullptr;
         if (!hashFile) return false;
         setvbuf(hashFile, nullptr, _IOLBF, 0); // a failed write shows at its frame
+        if (!settings.comment.empty() && fprintf(hashFile, "# %s\n", settings.comment.c_str()) < 0)
+            return false;
         return true;
     }
     int fds[2];
     if (pipe(fds) != 0) return false;
     std::vector<std::string> args = ffmpegArguments(settings);
+    if (encoderLog) fclose(encoderLog);
+    encoderLog = tmpfile();
     pid_t pid = fork();
     if (pid < 0) return false;
     if (pid == 0) {
         setpgid(0, 0);
         dup2(fds[0], 0);
+        if (encoderLog) dup2(fileno(encoderLog), 2);
         close(fds[0]);
         close(fds[1]);
         std::vector<char*> argv;
@@ -137,11 +140,21 @@ bool encoderStart(const EncoderSettings& settings) {
     return true;
 }
 
+static bool brokenPipe = false;
+
+std::string encoderFailure() {
+    return failure;
+}
+
+bool encoderBrokenPipe() {
+    return brokenPipe;
+}
+
 bool encoderWrite(const unsigned char* rgba, size_t bytes) {
     if (hashFile) {
         if (fprintf(hashFile, "%016llx\n", frameHash(rgba, bytes / 4)) > 0) return true;
-        fprintf(stderr, "signalred-capture: cannot write %s: %s\n", hashPath.c_str(),
-                strerror(errno));
+        failure = strerror(errno);
+        brokenPipe = errno == EPIPE;
         return false;
     }
     while (bytes > 0) {
@@ -157,10 +170,12 @@ bool encoderWrite(const unsigned char* rgba, size_t bytes) {
 bool encoderFinish() {
     if (hashFile) {
         bool flushed = fflush(hashFile) == 0;
-        if (!flushed)
-            fprintf(stderr, "signalred-capture: cannot write %s: %s\n", hashPath.c_str(),
-                    strerror(errno));
+        if (!flushed && failure.empty()) {
+            failure = strerror(errno);
+            brokenPipe = errno == EPIPE;
+        }
         bool closed = fclose(hashFile) == 0;
+        if (!closed && failure.empty()) failure = strerror(errno);
         hashFile = nullptr;
         return flushed && closed;
     }
@@ -173,5 +188,19 @@ bool encoderFinish() {
     while (waited < 0 && errno == EINTR);
     bool finished = waited == encoderPid && encoderPid > 0;
     encoderPid = 0;
-    return finished && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    finished = finished && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!finished && failure.empty() && encoderLog) {
+        std::string text;
+        rewind(encoderLog);
+        char block[4096];
+        size_t n;
+        while ((n = fread(block, 1, sizeof block, encoderLog)) > 0)
+            text.append(block, n);
+        std::string message = lastMessage(text);
+        if (!message.empty()) failure = "ffmpeg: " + message;
+        brokenPipe = text.find("Broken pipe") != std::string::npos;
+    }
+    if (encoderLog) fclose(encoderLog);
+    encoderLog = nullptr;
+    return finished;
 }

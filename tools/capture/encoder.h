@@ -1,8 +1,8 @@
-// The capture's output stage: frames of RGBA bytes piped into ffmpeg, which encodes an
-// MP4 (H.264, with the music that plays under the pictures as AAC) or writes PNG files;
-// or hashed, one line a frame.
+// The capture's output stage: frames of RGBA bytes piped into ffmpeg, which encodes the
+// pictures of an MP4 (H.264; the sound is muxed afterwards) or writes PNG files; or
+// hashed, one line a frame.
 #pragma once
-#include "runtime/frameclock.h"
+#include "offline/frameclock.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,16 +17,14 @@ enum EncoderKind {
 
 struct EncoderSettings {
     EncoderKind kind = encoderVideo;
-    std::string output;     // the file (or temporary file, or device) written, or the folder
-    bool device = false;    // `output` is a device or stream: an MP4 goes fragmented
-    int descriptor = -1;    // an inherited descriptor written in place of `output`
-    std::string soundtrack; // the music file muxed into a video
+    std::string output;  // the file (or temporary file, or device) written, or the folder
+    bool device = false; // `output` is a device or stream: an MP4 goes fragmented
+    int descriptor = -1; // an inherited descriptor written in place of `output`
     int width = 640;
     int height = 480;
     FrameRate rate;
     int64_t firstFrame = 0;           // the show's number of the first frame handed over
-    double seconds = 0;               // length of the stretch; the audio is cut to it
-    double audioStart = 0;            // the soundtrack's time under the first frame, in seconds
+    std::string comment;              // an MP4's comment tag, or a first "# " line of hashes
     std::string preset = "ultrafast"; // x264 speed preset: the fastest keeps a 60 fps capture
                                       // ahead of real time on two cores, in larger files
 };
@@ -50,3 +48,7 @@ bool encoderWrite(const unsigned char* rgba, size_t bytes);
 // Closes the pipe and waits for ffmpeg (or closes the hash file); true when it
 // finished without error.
 bool encoderFinish();
+// Why writing failed: the system's reason or ffmpeg's last message; empty if unknown.
+std::string encoderFailure();
+// True when writing failed because the reader of a pipe had gone.
+bool encoderBrokenPipe();

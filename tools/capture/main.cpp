@@ -1,19 +1,25 @@
 // signalred-capture: renders the show offline on a headless GL context, frame by frame
 // at exact times, into an MP4, numbered PNG frames or one PNG; or benchmarks it.
+#include "tools/capture/assemble.h"
 #include "tools/capture/bench.h"
 #include "tools/capture/encoder.h"
+#include "tools/capture/jobs.h"
+#include "tools/capture/mux.h"
 #include "tools/capture/outputpath.h"
+#include "tools/capture/parts.h"
 #include "tools/capture/samples.h"
+#include "tools/capture/soundtrack.h"
 #include "tools/capture/writer.h"
 
 #include "core/render.h"
+#include "core/state.h"
 #include "geometry/load3ds.h"
 #include "geometry/models.h"
 #include "platform/headless.h"
 #include "runtime/clock.h"
 #include "runtime/demo.h"
-#include "runtime/dryrun.h"
-#include "runtime/frameclock.h"
+#include "offline/dryrun.h"
+#include "offline/frameclock.h"
 #include "textures/images.h"
 #include "textures/procedural.h"
 
@@ -52,16 +58,26 @@ static const char* const usage =
     "                           0 and 34); the frames before are not drawn, but their\n"
     "                           random numbers are, so every frame equals a full run's\n"
     "      --assets DIR         folder with the four models and tembrix2.mp3 (default .)\n"
+    "      --jobs N             render in N processes at once, each a stretch of the\n"
+    "                           frames, joined into one output (1 to 1000; default 1)\n"
+    "      --part K/N           render only the K-th of N equal stretches of the frames:\n"
+    "                           to a part file with --output FILE.mp4 or --hashes FILE;\n"
+    "                           with --frames DIR, the part's frames themselves\n"
+    "      --join PART...       join part files, in any order, into --output FILE.mp4 or\n"
+    "                           --hashes FILE; every part 1/N to N/N of one capture\n"
     "  -h, --help               this text\n"
     "Outputs: a new file, a regular file (replaced only when the capture is complete),\n"
-    "a symbolic link to one (followed) or a character device such as /dev/null.\n"
+    "a symbolic link to one (followed), a character device such as /dev/null, or - for\n"
+    "standard output; never a file the capture reads.\n"
     "Exit status: 0 done; 1 writing failed (nothing partial is left); 2 request refused\n"
-    "(nothing drawn or written); 130 interrupted: an MP4 holding frames is finished and\n"
-    "kept, frames written to DIR stay, anything else is removed.\n";
+    "(nothing drawn or written); 130 (Ctrl-C) or 143 (SIGTERM) interrupted: an MP4\n"
+    "holding frames is finished and kept, frames written to DIR stay, anything else is\n"
+    "removed.\n";
 
+// The signal that interrupted the capture, or 0.
 static volatile sig_atomic_t interrupted = 0;
-static void onInterrupt(int) {
-    interrupted = 1;
+static void onInterrupt(int signal) {
+    interrupted = signal;
 }
 
 static OutputTarget target;
@@ -84,7 +100,7 @@ static bool parseTime(const char* text, bool endAllowed, float* value) {
     double v = strtod(text, &end);
     if (!end || *end || end == text || !(v >= 0 && (v < 34 || (endAllowed && v == 34))))
         return false;
-    *value = float(v);
+    *value = float(v); // may round up to 34 itself; the caller tells that apart
     return true;
 }
 
@@ -102,11 +118,6 @@ static bool endsWith(std::string text, const std::string& suffix) {
            text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-static bool regularFile(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 static std::string absolutePath(const std::string& path) {
     if (!path.empty() && path[0] == '/') return path;
     char cwd[4096];
@@ -114,28 +125,33 @@ static std::string absolutePath(const std::string& path) {
     return std::string(cwd) + "/" + path;
 }
 
-// Refuses a model the show could not load (it would end the show with status 1).
-static void checkModel(const std::string& path) {
-    if (!regularFile(path)) refuse("missing model file " + path);
-    std::vector<unsigned char> bytes;
-    if (FILE* file = fopen(path.c_str(), "rb")) {
-        unsigned char block[65536];
-        size_t n;
-        while ((n = fread(block, 1, sizeof block, file)) > 0)
-            bytes.insert(bytes.end(), block, block + n);
-        fclose(file);
+// Loads the models from `folder` as the show does, and refuses a set the show could not
+// load (it would end the show with status 1).
+static void loadModelsOrRefuse(const std::string& folder) {
+    const ModelsLoad load = loadModels(folder);
+    const std::string path = load.file ? folder + "/" + load.file : folder;
+    switch (load.verdict) {
+    case modelsLoaded:
+        return;
+    case modelsMissing:
+        refuse("missing model file " + path);
+    case modelsMeshTooLarge:
+        refuse("model file " + path + " has a mesh too large to draw");
+    default:
+        // The show's own line, less its line break and the file name it ends with.
+        std::string why = load.message.substr(0, load.message.find(": "));
+        if (why == "damaged 3ds file" || why == "not a 3ds file")
+            refuse("damaged model file " + path);
+        refuse("model file " + path + ": " + why);
     }
-    // Building the meshes spends creation budget; the show's own load must find it whole.
-    const int budget = realityBudget;
-    MeshList* list = nullptr;
-    Load3dsResult result = parse3ds(bytes.data(), bytes.size(), &list);
-    realityBudget = budget;
-    if (result != load3dsRead) refuse("damaged model file " + path);
-    bool tooLarge = false;
-    for (MeshNode* node = list->first; node; node = node->next)
-        tooLarge = tooLarge || node->mesh->triangleCount >= meshDisplayListLimit;
-    meshListFree(list);
-    if (tooLarge) refuse("model file " + path + " has a mesh too large to draw");
+}
+
+// Ends the capture when the run has failed (the creation budget spent), as the show ends.
+static void exitOnShowFault() {
+    if (!showState.fault.failed) return;
+    outputAbandon(&target);
+    printShowFault();
+    exit(1);
 }
 
 static void progress(int64_t done, int64_t total, double started) {
@@ -159,11 +175,15 @@ static void finalProgress(int64_t written, int64_t total, double started) {
 
 struct Request {
     std::string output, framesDir, hashes, assets = ".", preset;
+    std::string fpsText, fromText, toText;      // as given, handed on to the parts of --jobs
+    int jobs = 1, partIndex = 0, partCount = 0; // --jobs; --part K/N (0 when not given)
+    std::vector<std::string> join;              // --join: the part files
     FrameRate rate;
     bool rateGiven = false, stretchGiven = false, bench = false;
     std::string sizeText;
     int width = 640, height = 480, samples = 0;
     float at = -1, from = 0, to = 34;
+    std::string atText;
 };
 
 static Request parseArguments(int argc, char** argv) {
@@ -176,7 +196,17 @@ static Request parseArguments(int argc, char** argv) {
         };
         if (arg == "-o" || arg == "--output")
             r.output = value();
-        else if (arg == "--frames")
+        else if (arg == "--jobs") {
+            if (!parseCount(value(), &r.jobs) || r.jobs < 1 || r.jobs > 1000)
+                refuse(std::string("bad job count '") + argv[i] + "': give 1 to 1000");
+        } else if (arg == "--part") {
+            if (!parsePart(value(), &r.partIndex, &r.partCount))
+                refuse(std::string("bad part '") + argv[i] + "': give K/N, 1 <= K <= N <= 1000");
+        } else if (arg == "--join") {
+            value();
+            for (i--; i + 1 < argc && argv[i + 1][0] != '-'; i++)
+                r.join.push_back(argv[i + 1]);
+        } else if (arg == "--frames")
             r.framesDir = value();
         else if (arg == "--hashes")
             r.hashes = value();
@@ -196,14 +226,18 @@ static Request parseArguments(int argc, char** argv) {
                 refuse("bad size '" + r.sizeText + "': give WxH of 4:3 shape, 16 to 8192");
         } else if (arg == "--fps") {
             r.rateGiven = true;
-            if (!parseFrameRate(value(), &r.rate))
+            r.fpsText = value();
+            if (!parseFrameRate(r.fpsText, &r.rate))
                 refuse(std::string("bad frame rate '") + argv[i] + "': give e.g. 60 or 30000/1001");
         } else if (arg == "--samples") {
             if (!parseCount(value(), &r.samples))
                 refuse(std::string("bad sample count '") + argv[i] + "': give a whole number");
         } else if (arg == "--at" || arg == "--from" || arg == "--to") {
             float* time = arg == "--at" ? &r.at : arg == "--from" ? &r.from : &r.to;
+            if (arg == "--at" && i + 1 < argc) r.atText = argv[i + 1];
             if (arg != "--at") r.stretchGiven = true;
+            if (arg != "--at")
+                (arg == "--from" ? r.fromText : r.toText) = argv[i + 1 < argc ? i + 1 : i];
             if (!parseTime(value(), arg == "--to", time))
                 refuse(std::string("bad time '") + argv[i] + "': give demoTime from 0 to 34");
         } else if (arg == "-h" || arg == "--help") {
@@ -234,6 +268,20 @@ static EncoderKind checkRequest(Request& r) {
     if (!r.preset.empty() && (r.bench || kind != encoderVideo))
         refuse("--preset applies to an MP4 (--output FILE.mp4) only");
     if (r.from >= r.to) refuse("--from must lie before --to");
+    if (r.at >= 34)
+        refuse("--at " + std::string(r.atText) +
+               ": no frame, the show ends at demoTime 34 (times are kept to single precision)");
+    const bool split = r.jobs > 1 || r.partCount > 0 || !r.join.empty();
+    if (split && (r.at >= 0 || r.bench))
+        refuse("--jobs, --part and --join apply to --output FILE.mp4, --hashes or --frames");
+    if (r.jobs > 1 && r.partCount > 0) refuse("--jobs and --part exclude each other");
+    if (!r.join.empty() && (r.jobs > 1 || r.partCount > 0 || kind == encoderFrames))
+        refuse("--join makes --output FILE.mp4 or --hashes FILE of parts; no --jobs, --part or "
+               "--frames");
+    if (!r.join.empty() && (r.stretchGiven || r.rateGiven || !r.sizeText.empty() || r.samples > 0 ||
+                            !r.preset.empty()))
+        refuse("--join takes the frames and settings from its parts: no --from, --to, --fps, "
+               "--size, --samples or --preset");
     if (!r.bench && kind == encoderVideo && (r.width % 2 || r.height % 2))
         refuse("bad size '" + r.sizeText + "': an MP4 (H.264, 4:2:0) needs even width and height");
     if (r.samples > 0) {
@@ -255,6 +303,103 @@ static void checkName(const std::string& path, EncoderKind kind) {
         refuse("--output " + path + ": --at writes a PNG, to a name ending in .png");
 }
 
+// Ends as a process whose reader has gone: by SIGPIPE, without a word.
+[[noreturn]] static void endByBrokenPipe() {
+    outputAbandon(&target);
+    signal(SIGPIPE, SIG_DFL);
+    raise(SIGPIPE);
+    _exit(141);
+}
+
+// A failed write: what failed and why, and nothing partial left.
+static int failedWriting(const std::string& shown, const std::string& why, bool brokenPipe) {
+    if (brokenPipe) endByBrokenPipe();
+    outputAbandon(&target);
+    fprintf(stderr, "signalred-capture: failed writing %s%s%s%s\n", shown.c_str(),
+            why.empty() ? "" : ": ", why.c_str(),
+            target.place == placeFile ? "; nothing partial is left" : "");
+    return 1;
+}
+
+// The arguments of part k of n of this request, written to `output`.
+static std::vector<std::string> partArguments(const Request& r, EncoderKind kind, int k, int n,
+                                              const std::string& output) {
+    std::vector<std::string> args = {"--assets", r.assets, "--part",
+                                     std::to_string(k) + "/" + std::to_string(n)};
+    if (!r.sizeText.empty()) args.insert(args.end(), {"--size", r.sizeText});
+    if (!r.fpsText.empty()) args.insert(args.end(), {"--fps", r.fpsText});
+    if (!r.fromText.empty()) args.insert(args.end(), {"--from", r.fromText});
+    if (!r.toText.empty()) args.insert(args.end(), {"--to", r.toText});
+    if (r.samples > 0) args.insert(args.end(), {"--samples", std::to_string(r.samples)});
+    if (!r.preset.empty()) args.insert(args.end(), {"--preset", r.preset});
+    args.insert(args.end(), {kind == encoderHashes   ? "--hashes"
+                             : kind == encoderFrames ? "--frames"
+                                                     : "--output",
+                             output});
+    return args;
+}
+
+// --jobs N: the parts rendered by N processes of this program at once, then joined.
+static int runJobs(const Request& r, EncoderKind kind, const std::string& soundtrack,
+                   int64_t frames) {
+    const double started = nowSeconds();
+    std::vector<std::vector<std::string>> arguments;
+    std::vector<std::string> logs, parts;
+    std::string why;
+    for (int k = 1; k <= r.jobs; k++) {
+        std::string log, part;
+        if (!outputScratch(target, "log", &log, &why) ||
+            (kind != encoderFrames && !outputScratch(target, "part", &part, &why)))
+            return failedWriting(target.path, why, false);
+        if (kind == encoderVideo) part += ".mp4"; // the part's own name check
+        logs.push_back(log);
+        parts.push_back(part);
+        arguments.push_back(
+            partArguments(r, kind, k, r.jobs, kind == encoderFrames ? target.path : part));
+    }
+    fprintf(stderr, "signalred-capture: %lld frames in %d parts rendered at once\n",
+            (long long)frames, r.jobs);
+    bool ok = runProcesses(arguments, logs, &interrupted, &why);
+    bool brokenPipe = false, refused = false;
+    int64_t joined = 0;
+    if (ok && !interrupted && kind != encoderFrames)
+        ok = joinParts(parts, kind, soundtrack, target, &joined, &why, &refused, &brokenPipe);
+    for (size_t i = 0; i < parts.size(); i++) {
+        outputScratchRemove(logs[i]);
+        if (!parts[i].empty()) {
+            unlink(parts[i].c_str());
+            if (kind == encoderVideo) parts[i].resize(parts[i].size() - 4);
+            outputScratchRemove(parts[i]);
+        }
+    }
+    if (interrupted) {
+        outputAbandon(&target);
+        fprintf(stderr, "signalred-capture: interrupted; %s\n",
+                kind == encoderFrames ? ("frames written stay in " + target.path).c_str()
+                                      : ("nothing was written to " + target.path).c_str());
+        return 128 + interrupted;
+    }
+    if (!ok) return failedWriting(target.path, why, brokenPipe);
+    if (!outputCommit(&target)) return failedWriting(target.path, strerror(errno), false);
+    finalProgress(frames, frames, started);
+    return 0;
+}
+
+// --join: the part files into the one output.
+static int runJoin(const Request& r, EncoderKind kind, const std::string& soundtrack) {
+    const double started = nowSeconds();
+    int64_t frames = 0;
+    std::string why;
+    bool refused = false, brokenPipe = false;
+    if (!joinParts(r.join, kind, soundtrack, target, &frames, &why, &refused, &brokenPipe)) {
+        if (refused) refuse(why);
+        return failedWriting(target.path, why, brokenPipe);
+    }
+    if (!outputCommit(&target)) return failedWriting(target.path, strerror(errno), false);
+    finalProgress(frames, frames, started);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     Request request = parseArguments(argc, argv);
     EncoderSettings encoding;
@@ -265,20 +410,50 @@ int main(int argc, char** argv) {
     if (!request.preset.empty()) encoding.preset = request.preset;
 
     const std::string assetsDir = absolutePath(request.assets);
+    std::vector<std::string> inputs;
     for (const char* model : {"t80.3ds", "box2.3ds", "p08luger.3ds", "mini_me4.3ds"})
-        checkModel(assetsDir + "/" + model);
+        inputs.push_back(assetsDir + "/" + model);
+    double startup[3];
+    double mark = nowSeconds();
+    if (request.join.empty()) loadModelsOrRefuse(assetsDir); // a join draws nothing
+    startup[0] = (nowSeconds() - mark) * 1e3;
     if (!request.bench && encoding.kind != encoderHashes && !encoderAvailable())
         refuse("ffmpeg is not installed (apt-get install ffmpeg)");
-    if (!request.bench && encoding.kind == encoderVideo) {
-        encoding.soundtrack = assetsDir + "/tembrix2.mp3";
-        if (!regularFile(encoding.soundtrack)) refuse("missing soundtrack " + encoding.soundtrack);
+    const std::string soundtrack = assetsDir + "/tembrix2.mp3";
+    inputs.push_back(soundtrack);
+    if (!request.bench && encoding.kind == encoderVideo && request.partCount == 0) {
+        std::string why;
+        if (!soundtrackPlayable(soundtrack, &why))
+            refuse(why == "missing" ? "missing soundtrack " + soundtrack
+                                    : "soundtrack " + soundtrack + ": " + why);
     }
+    inputs.insert(inputs.end(), request.join.begin(), request.join.end());
+
+    // Frames of the capture: [first, last) of the show's frames at this rate (of this
+    // part's stretch with --part). A single frame (--at) is drawn alone, right after the
+    // start-up.
+    const bool single = request.at >= 0;
+    const int64_t wholeFirst = single ? 0 : framesBefore(request.from, request.rate);
+    const int64_t wholeLast = single ? 1 : framesBefore(request.to, request.rate);
+    int64_t first = wholeFirst, last = wholeLast;
+    if (request.partCount > 0)
+        partRange(wholeFirst, wholeLast, request.partIndex, request.partCount, &first, &last);
+    if (!request.bench && request.join.empty() && wholeLast <= wholeFirst)
+        refuse("no frame of the show at " + std::to_string(request.rate.numerator) + "/" +
+               std::to_string(request.rate.denominator) + " frames a second has its demoTime in [" +
+               (request.fromText.empty() ? "0" : request.fromText) + ", " +
+               (request.toText.empty() ? "34" : request.toText) + "): nothing to capture");
+    if (request.jobs > wholeLast - wholeFirst || last <= first)
+        refuse("the " + std::to_string(wholeLast - wholeFirst) +
+               " frames of the capture cannot be split into " +
+               std::to_string(std::max(request.jobs, request.partCount)) + " parts");
 
     // From here a Ctrl-C only stops the capture at the next frame, so that whatever
     // was made on disk is finished or removed.
     signal(SIGINT, onInterrupt);
     signal(SIGTERM, onInterrupt);
     signal(SIGXFSZ, SIG_IGN); // a file size limit shows as a failed write
+    signal(SIGPIPE, SIG_IGN); // a reader gone shows as a failed write, then ends as SIGPIPE
     if (!request.bench) {
         const std::string& given = encoding.kind == encoderHashes   ? request.hashes
                                    : encoding.kind == encoderFrames ? request.framesDir
@@ -287,24 +462,49 @@ int main(int argc, char** argv) {
         if (!outputPrepare(given, encoding.kind == encoderFrames, &target, &why))
             refuse("cannot write " + given + ": " + why);
         if (target.place == placeFile) checkName(given, encoding.kind);
+        for (const std::string& input : inputs)
+            if (outputIsFile(target, input))
+                refuse("cannot write " + given + ": it is " + input + ", which this capture reads");
         encoding.output = target.place == placeFile ? target.temp : target.path;
         encoding.device = target.place == placeDevice;
         encoding.descriptor = target.descriptor;
+    }
+    if (!request.join.empty()) return runJoin(request, encoding.kind, soundtrack);
+    if (request.jobs > 1)
+        return runJobs(request, encoding.kind, soundtrack, wholeLast - wholeFirst);
+    // An MP4's pictures go to a scratch file first; the sound is muxed once they are known.
+    std::string pictures;
+    if (encoding.kind == encoderVideo && request.partCount == 0) {
+        std::string why;
+        if (!outputScratch(target, "video", &pictures, &why))
+            refuse("cannot write " + target.path + ": " + why);
+        encoding.output = pictures;
+        encoding.device = false;
+        encoding.descriptor = -1;
+    }
+    if (request.partCount > 0) {
+        PartInfo part;
+        part.index = request.partIndex;
+        part.count = request.partCount;
+        part.first = wholeFirst, part.last = wholeLast;
+        part.partFirst = first, part.partLast = last;
+        part.width = request.width, part.height = request.height;
+        part.samples = request.samples;
+        part.rate = request.rate;
+        part.preset = encoding.kind == encoderVideo ? encoding.preset : "-";
+        encoding.comment = partDescribe(part);
     }
 
     if (!headlessCreate(request.width, request.height, request.samples))
         refuse("no headless OpenGL context");
     if (chdir(assetsDir.c_str()) != 0) refuse("cannot enter " + assetsDir);
-    double startup[3];
-    double mark = nowSeconds();
-    loadModels();
-    startup[0] = (nowSeconds() - mark) * 1e3;
     mark = nowSeconds();
     bindSphereMap();
     bindNoiseTexture();
     startup[1] = (nowSeconds() - mark) * 1e3;
     mark = nowSeconds();
     setupDemo(); // the five pictures; models and procedural textures are made already
+    exitOnShowFault();
     startup[2] = (nowSeconds() - mark) * 1e3;
     onReshape(request.width, request.height);
 
@@ -313,16 +513,9 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    // Frames of the capture: [first, last) of the show's frames at this rate. A single
-    // frame (--at) is drawn alone, right after the start-up.
-    const bool single = request.at >= 0;
-    const int64_t first = single ? 0 : framesBefore(request.from, request.rate);
-    const int64_t last = single ? 1 : framesBefore(request.to, request.rate);
     encoding.firstFrame = first;
-    encoding.seconds = frameSeconds(last - first, request.rate);
-    encoding.audioStart = frameSeconds(first, request.rate);
-    if (encoding.kind == encoderVideo) {
-        double music = soundLength(encoding.soundtrack);
+    if (encoding.kind == encoderVideo && request.partCount == 0) {
+        double music = soundLength(soundtrack);
         double end = frameSeconds(last, request.rate);
         if (music >= 0 && music < end)
             fprintf(stderr,
@@ -336,13 +529,9 @@ int main(int argc, char** argv) {
         outputAbandon(&target);
         fprintf(stderr, "signalred-capture: interrupted before any frame was drawn; nothing "
                         "was written\n");
-        return 130;
+        return 128 + interrupted;
     }
-    if (!encoderStart(encoding)) {
-        outputAbandon(&target);
-        fprintf(stderr, "signalred-capture: cannot start writing %s\n", shown.c_str());
-        return 1;
-    }
+    if (!encoderStart(encoding)) return failedWriting(shown, encoderFailure(), encoderBrokenPipe());
 
     const size_t frameBytes = size_t(request.width) * request.height * 4;
     FrameQueue queue;
@@ -350,8 +539,8 @@ int main(int argc, char** argv) {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     const double started = nowSeconds();
     for (int64_t n = first; n < last && !interrupted; n++) {
-        demoTime = single ? request.at : frameDemoTime(n, request.rate);
-        drawFrame();
+        drawFrame(single ? request.at : frameDemoTime(n, request.rate));
+        exitOnShowFault();
         unsigned char* pixels = queueNextBuffer(&queue);
         if (!pixels) break;
         glReadPixels(0, 0, request.width, request.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
@@ -359,15 +548,29 @@ int main(int argc, char** argv) {
         progress(n - first + 1, last - first, started);
     }
     const bool written = queueFinish(&queue);
-    const int64_t count = queueWritten(&queue);
-    const bool finished = encoderFinish();
-    finalProgress(count, last - first, started);
+    int64_t count = queueWritten(&queue);
+    bool finished = encoderFinish();
+    std::string why = encoderFailure();
+    bool brokenPipe = encoderBrokenPipe();
+    // Frames on disk are what counts: a failed write may leave fewer than were handed over.
+    if (encoding.kind == encoderFrames) count = settleFrameFiles(target.path, first, count);
+    if (written && finished && !pictures.empty() && count > 0)
+        finished = writeVideo({pictures}, soundtrack, first, count, request.rate, target, &why,
+                              &brokenPipe);
+    if (!pictures.empty()) outputScratchRemove(pictures);
+    if (brokenPipe) endByBrokenPipe();
+    // A failed file or device output keeps nothing: no frame of it counts as written.
+    const bool failed = !written || !finished;
+    finalProgress(failed && encoding.kind != encoderFrames ? 0 : count, last - first, started);
 
     if (!written || !finished) {
-        outputAbandon(&target);
-        fprintf(stderr, "signalred-capture: failed writing %s%s\n", shown.c_str(),
-                target.place == placeFile ? "; nothing partial is left" : "");
-        return 1;
+        if (encoding.kind == encoderFrames && !brokenPipe) {
+            fprintf(stderr, "signalred-capture: failed writing %s%s%s; %lld frames written\n",
+                    shown.c_str(), why.empty() ? "" : ": ", why.c_str(), (long long)count);
+            outputAbandon(&target);
+            return 1;
+        }
+        return failedWriting(shown, why, brokenPipe);
     }
     const bool keep = !interrupted || (count > 0 && encoding.kind == encoderVideo);
     if (!keep) {
@@ -378,7 +581,7 @@ int main(int argc, char** argv) {
         else
             fprintf(stderr, "signalred-capture: interrupted; nothing was written to %s\n",
                     shown.c_str());
-        return 130;
+        return 128 + interrupted;
     }
     if (!outputCommit(&target)) {
         fprintf(stderr, "signalred-capture: cannot move the finished file to %s: %s\n",
@@ -388,7 +591,7 @@ int main(int argc, char** argv) {
     if (interrupted) {
         fprintf(stderr, "signalred-capture: interrupted; %s holds the %lld frames written\n",
                 shown.c_str(), (long long)count);
-        return 130;
+        return 128 + interrupted;
     }
     return 0;
 }

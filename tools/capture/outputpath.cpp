@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 // Every temporary file not yet renamed or removed, for removal at exit.
-static const int maxTemps = 4;
+static const int maxTemps = 8;
 static std::string pendingTemps[maxTemps];
 
 static void removePendingTemps() {
@@ -138,8 +138,13 @@ static bool prepareFolder(const std::string& path, bool exists, OutputTarget* ta
     return true;
 }
 
-bool outputPrepare(const std::string& given, bool folder, OutputTarget* target, std::string* why) {
+bool outputPrepare(const std::string& named, bool folder, OutputTarget* target, std::string* why) {
     *target = OutputTarget();
+    const std::string given = named == "-" ? "/dev/stdout" : named;
+    if (named == "-" && folder) {
+        *why = "frames are files in a folder, not a stream";
+        return false;
+    }
     if (given.empty()) {
         *why = "empty path";
         return false;
@@ -192,6 +197,10 @@ bool outputPrepare(const std::string& given, bool folder, OutputTarget* target, 
         *why = "neither a regular file nor a character device";
         return false;
     }
+    if (exists && access(path.c_str(), W_OK) != 0) {
+        *why = strerror(errno);
+        return false;
+    }
     target->place = placeFile;
     mode_t mode = exists ? st.st_mode & 07777 : 0;
     if (!exists) {
@@ -221,4 +230,40 @@ void outputAbandon(OutputTarget* target) {
         rmdir(target->path.c_str()); // only when still empty
         target->madeFolder = false;
     }
+}
+
+bool outputIsFile(const OutputTarget& target, const std::string& path) {
+    struct stat input, output;
+    if (stat(path.c_str(), &input) != 0) return false;
+    bool known = target.descriptor >= 0 ? fstat(target.descriptor, &output) == 0
+                                        : stat(target.path.c_str(), &output) == 0;
+    return known && input.st_dev == output.st_dev && input.st_ino == output.st_ino;
+}
+
+bool outputScratch(const OutputTarget& target, const std::string& suffix, std::string* path,
+                   std::string* why) {
+    std::string pattern;
+    if (target.place == placeFile) {
+        size_t slash = target.path.find_last_of('/');
+        pattern = target.path.substr(0, slash + 1) + "." + target.path.substr(slash + 1) + "." +
+                  suffix + "-XXXXXX";
+    } else {
+        const char* tmp = getenv("TMPDIR");
+        pattern =
+            std::string(tmp && *tmp ? tmp : "/tmp") + "/signalred-capture-" + suffix + "-XXXXXX";
+    }
+    int fd = mkstemp(&pattern[0]);
+    if (fd < 0) {
+        *why = "cannot make a scratch file " + pattern + ": " + strerror(errno);
+        return false;
+    }
+    close(fd);
+    trackTemp(pattern, true);
+    *path = pattern;
+    return true;
+}
+
+void outputScratchRemove(const std::string& path) {
+    unlink(path.c_str());
+    trackTemp(path, false);
 }

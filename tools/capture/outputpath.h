@@ -18,19 +18,27 @@ struct OutputTarget {
     bool madeFolder = false; // placeFolder: the capture created the folder
 };
 
-// Resolves `given` (relative to the working folder) for a file, or for a folder when
-// `folder` is set, and prepares it: a regular file or a new name in a writable folder
+// "-" names standard output. Resolves `given` (relative to the working folder) for a file, or for a
+// folder when `folder` is set, and prepares it: a regular file or a new name in a writable folder
 // gets its temporary file created now (mode as the file it replaces, or 0666 less the
 // umask); a character device is opened once for writing; a name of an open descriptor
 // of this process (/dev/stdout, /proc/self/fd/N) is that descriptor, whatever it holds,
 // written where it stands and never reopened or replaced; a folder is made when new and
 // tried with a file of its own. Anything else (a FIFO, a socket, a block device, a
-// folder where a file is wanted or the reverse, a missing or unwritable folder) is
-// refused: false with the reason in `why`, and nothing on disk is changed.
+// folder where a file is wanted or the reverse, a missing or unwritable folder, a file
+// this user may not write) is refused: false with the reason in `why`, and nothing on disk is
+// changed.
 bool outputPrepare(const std::string& given, bool folder, OutputTarget* target, std::string* why);
 // Moves a finished file into place; false (the temporary file removed) when renaming
 // fails. Devices and folders need nothing.
 bool outputCommit(OutputTarget* target);
+// True when the output is the file at `path` (same device and inode, through any link).
+bool outputIsFile(const OutputTarget& target, const std::string& path);
+// Makes an empty scratch file beside a file output (in TMPDIR for a device), removed at
+// exit unless outputScratchRemove removed it first; false with the reason in `why`.
+bool outputScratch(const OutputTarget& target, const std::string& suffix, std::string* path,
+                   std::string* why);
+void outputScratchRemove(const std::string& path);
 // Removes what outputPrepare made and nothing else: the temporary file, or a folder it
 // created while it is still empty.
 void outputAbandon(OutputTarget* target);

@@ -1,0 +1,109 @@
+// Final MP4s and joins. Every path here ends in the target prepared by outputpath, so what
+// the user named is replaced only when it is complete.
+#include "tools/capture/assemble.h"
+
+#include "tools/capture/mux.h"
+#include "tools/capture/parts.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+// Writes `bytes` to the target's device or descriptor.
+static bool writeToDevice(const OutputTarget& target, const std::string& file, std::string* why,
+                          bool* brokenPipe) {
+    int fd = target.descriptor >= 0 ? target.descriptor
+                                    : open(target.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    bool ok = fd >= 0 && copyToDescriptor(file, fd);
+    int error = errno;
+    if (fd >= 0 && target.descriptor < 0) close(fd);
+    if (!ok) {
+        *why = strerror(error);
+        *brokenPipe = error == EPIPE;
+    }
+    return ok;
+}
+
+bool writeVideo(const std::vector<std::string>& videos, const std::string& soundtrack,
+                int64_t firstFrame, int64_t frames, FrameRate rate, const OutputTarget& target,
+                std::string* why, bool* brokenPipe) {
+    MuxSettings mux;
+    mux.videos = videos;
+    mux.soundtrack = soundtrack;
+    mux.firstFrame = firstFrame;
+    mux.frames = frames;
+    mux.rate = rate;
+    std::string list;
+    if (videos.size() > 1) {
+        if (!outputScratch(target, "list", &list, why)) return false;
+        mux.list = list;
+    }
+    bool ok;
+    if (target.place == placeFile) {
+        mux.output = target.temp;
+        ok = muxVideo(mux, why);
+    } else {
+        std::string file;
+        ok = outputScratch(target, "mp4", &file, why);
+        if (ok) {
+            mux.output = file;
+            ok = muxVideo(mux, why) && writeToDevice(target, file, why, brokenPipe);
+            outputScratchRemove(file);
+        }
+    }
+    if (!list.empty()) outputScratchRemove(list);
+    return ok;
+}
+
+bool joinParts(const std::vector<std::string>& parts, EncoderKind kind,
+               const std::string& soundtrack, const OutputTarget& target, int64_t* frames,
+               std::string* why, bool* refused, bool* brokenPipe) {
+    std::vector<std::string> ordered;
+    PartInfo whole;
+    *refused = !partsCheck(parts, kind == encoderVideo, &ordered, &whole, why);
+    if (*refused) return false;
+    *frames = whole.last - whole.first;
+    if (kind == encoderVideo)
+        return writeVideo(ordered, soundtrack, whole.first, *frames, whole.rate, target, why,
+                          brokenPipe);
+    std::string lines;
+    for (const std::string& part : ordered)
+        if (!partHashes(part, &lines)) {
+            *why = "cannot read " + part;
+            return false;
+        }
+    const std::string& file = target.place == placeFile ? target.temp : target.path;
+    int fd = target.descriptor >= 0 ? target.descriptor
+                                    : open(file.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+    bool ok = fd >= 0;
+    for (size_t done = 0; ok && done < lines.size();) {
+        ssize_t n = write(fd, lines.data() + done, lines.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += size_t(n);
+    }
+    int error = errno;
+    if (fd >= 0 && target.descriptor < 0 && close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        *why = strerror(error);
+        *brokenPipe = error == EPIPE;
+    }
+    return ok;
+}
+
+int64_t settleFrameFiles(const std::string& folder, int64_t first, int64_t handed) {
+    int64_t count = 0;
+    char name[64];
+    for (int64_t n = first; n <= first + handed; n++) {
+        snprintf(name, sizeof name, "/frame%06lld.png", (long long)n);
+        std::string path = folder + name;
+        unlink((path + ".tmp").c_str()); // ffmpeg's own, of a frame it could not finish
+        if (n < first + handed && access(path.c_str(), F_OK) == 0) count++;
+    }
+    return count;
+}
