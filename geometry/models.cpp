@@ -5,10 +5,12 @@
 #include "core/render.h"
 #include "geometry/load3ds.h"
 #include "geometry/prepare.h"
+#include "platform/datafiles.h"
 
 #include <GL/gl.h>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 MeshList* t80Model = nullptr;
 MeshList* boxModel = nullptr;
@@ -40,7 +42,9 @@ struct MeshCounts {
 // creation budget could not draw, or a mesh that could never be cached in a display
 // list ends the program with status 1.
 static MeshList* loadModel(int index, MeshCounts* counts) {
-    const char* fileName = modelFiles[index];
+    // The working directory's file, else the installed one; messages name what was opened.
+    const std::string path = showDataPath(modelFiles[index]);
+    const char* fileName = path.c_str();
     // What must stay after this file is built: one opening unit for each later file,
     // the display lists of the meshes read before, the textures, and the last unit,
     // which is never spent (the call that spends it ends the run). read3ds compares

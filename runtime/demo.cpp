@@ -4,8 +4,10 @@
 
 #include "geometry/models.h"
 #include "platform/audio.h"
+#include "platform/datafiles.h"
 #include "platform/headless.h"
 #include "platform/sleep.h"
+#include "platform/windowclass.h"
 #include "runtime/clock.h"
 #include "runtime/livestats.h"
 #include "runtime/presentation.h"
@@ -20,8 +22,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 static const char* const musicFile = "tembrix2.mp3";
+// What task bars and window managers show: the title, and the class (instance, class).
+static const char* const windowTitle = "Signal Red";
+static const char* const windowInstance = "signalred";
+static const char* const windowClass = "SignalRed";
 
 static void openWindow(const char* title) {
     glutInitWindowSize(640, 480);
@@ -122,9 +129,10 @@ int demoMain(int argc, char** argv) {
     }
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_DEPTH);
     if (useGameMode)
-        openFullScreen(argv[0]);
+        openFullScreen(windowTitle);
     else
-        openWindow(argv[0]);
+        openWindow(windowTitle);
+    setCurrentWindowClass(windowInstance, windowClass);
     installStopSignals();
     liveStatsStart();
     // Closing the window from the desktop returns from the main loop to the fade below.
@@ -142,10 +150,12 @@ int demoMain(int argc, char** argv) {
         return 1;
     }
     if (!audioInit(44100)) fatalSoundError("can't initialize sound device");
-    AudioHandle stream = audioStreamCreateFile(musicFile);
+    // The working directory's soundtrack, else the installed one.
+    const std::string musicPath = showDataPath(musicFile);
+    AudioHandle stream = audioStreamCreateFile(musicPath.c_str());
     AudioHandle music = 0;
     if (stream == 0) {
-        music = audioMusicLoad(musicFile);
+        music = audioMusicLoad(musicPath.c_str());
         if (music == 0) fatalSoundError("can't play the file");
     }
     audioStart();

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <csignal>
 #include <cstdint>
@@ -156,7 +158,8 @@ TEST_F(Capture, InterruptedVideoIsStillPlayable) {
     ASSERT_NE(holds, std::string::npos) << error;
     long written = std::stol(error.substr(holds + 10));
     EXPECT_GT(written, 0);
-    EXPECT_NE(error.find("\r" + std::to_string(written) + " of "), std::string::npos) << error;
+    EXPECT_NE(("\n" + error).find("\n" + std::to_string(written) + " of "), std::string::npos)
+        << error;
     std::string probe;
     EXPECT_EQ(
         runCommand("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" + video + "'",
@@ -164,6 +167,29 @@ TEST_F(Capture, InterruptedVideoIsStillPlayable) {
         0);
     EXPECT_NE(probe.find("h264"), std::string::npos) << probe;
     EXPECT_NE(probe.find("aac"), std::string::npos) << probe;
+}
+
+// Into a file or pipe the progress comes as whole lines, one each 5% of the frames; on a
+// terminal it is one line rewritten in place.
+TEST_F(Capture, ProgressInPlaceOnATerminalOnlyAFewLinesOtherwise) {
+    const std::string capture = std::string(SIGNALRED_CAPTURE) + " --assets '" + assets +
+                                "' --size 64x48 --fps 10 --to 4 --hashes /dev/null";
+    std::string logged;
+    ASSERT_EQ(runCommand(capture + " 2>&1", "", &logged), 0) << logged;
+    EXPECT_EQ(logged.find('\r'), std::string::npos) << logged;
+    size_t lines = std::count(logged.begin(), logged.end(), '\n');
+    EXPECT_GE(lines, 2u) << logged;
+    EXPECT_LE(lines, 21u) << logged;
+    // The last line: every frame written.
+    size_t last = logged.rfind('\n', logged.size() - 2);
+    EXPECT_NE(logged.find(" frames written (100.0%)", last), std::string::npos) << logged;
+
+    std::string shown;
+    ASSERT_EQ(runCommand("script -qec \"" + capture + "\" /dev/null", "", &shown), 0) << shown;
+    // A pseudo-terminal turns each line break into "\r\n"; a rewrite is a bare "\r".
+    size_t rewrite = shown.find("   \r");
+    ASSERT_NE(rewrite, std::string::npos) << shown;
+    EXPECT_NE(shown.find(" frames written (100.0%)", rewrite), std::string::npos) << shown;
 }
 
 TEST_F(Capture, BadRequestsAreRefusedClearly) {

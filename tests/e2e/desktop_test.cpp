@@ -399,7 +399,7 @@ TEST_P(StopSignal, EndsTheShowAtOnceWithItsStatus) {
     printf("[ signal   ] %s: ended %.2f s after the signal\n", c.name, took);
     // The window is gone with the process; nothing is left on the screen but black.
     std::string left;
-    runCommand("xdotool search --onlyvisible --name signalred 2>/dev/null", desktop.server.display,
+    runCommand("xdotool search --onlyvisible --class SignalRed 2>/dev/null", desktop.server.display,
                &left);
     EXPECT_EQ(left, "");
 }
