@@ -7,13 +7,16 @@
 #include "platform/datafiles.h"
 #include "platform/headless.h"
 #include "platform/sleep.h"
-#include "platform/windowclass.h"
+#include "platform/xwindow.h"
 #include "runtime/clock.h"
 #include "runtime/livestats.h"
 #include "runtime/presentation.h"
+#include "runtime/resume.h"
+#include "runtime/screenfollow.h"
 #include "runtime/shutdown.h"
 #include "runtime/signals.h"
 #include "runtime/timeline.h"
+#include "runtime/windowplace.h"
 #include "textures/images.h"
 #include "textures/procedural.h"
 
@@ -23,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 static const char* const musicFile = "tembrix2.mp3";
 // What task bars and window managers show: the title, and the class (instance, class).
@@ -30,9 +34,14 @@ static const char* const windowTitle = "Signal Red";
 static const char* const windowInstance = "signalred";
 static const char* const windowClass = "SignalRed";
 
+// True when the show covers the screen (game mode, or a window standing in for it).
+static bool coversScreen = false;
+
+// At (176, 132), or further up and left on a small screen, so it is all on the screen.
 static void openWindow(const char* title) {
+    WindowPlace place = windowPlace(glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT));
     glutInitWindowSize(640, 480);
-    glutInitWindowPosition(176, 132);
+    glutInitWindowPosition(place.x, place.y);
     windowId = glutCreateWindow(title);
 }
 
@@ -55,6 +64,7 @@ static void openFullScreen(const char* title) {
         windowId = glutCreateWindow(title);
         glutFullScreen();
     }
+    coversScreen = true;
 }
 
 void setupDemo() {
@@ -85,8 +95,18 @@ void drawFrame() {
     runTimeline();
 }
 
+// Ends the show, as ESC does, when a stop signal has come.
+static void endIfSignalled() {
+    if (int signal = pendingStopSignal()) {
+        showEndAsked = true;
+        endShowWith(stopSignalStatus(signal));
+    }
+}
+
 void onIdle() {
-    if (int signal = pendingStopSignal()) endShowWith(stopSignalStatus(signal));
+    endIfSignalled();
+    leaveOutStoppedTime();
+    if (coversScreen) followScreenSize(presenter.windowWidth, presenter.windowHeight);
     demoTime = float(demoClock());
     glutPostRedisplay();
 }
@@ -109,7 +129,10 @@ void onReshape(int width, int height) {
 
 void onKeyboard(unsigned char key, int, int) {
     int k = tolower(key);
-    if (k == 27) endShow();
+    if (k == 27) {
+        showEndAsked = true;
+        endShow();
+    }
     if (k == '+') skipCount += 1;
 }
 
@@ -120,7 +143,21 @@ void fatalSoundError(const char* message) {
     exit(1);
 }
 
+// The X server went away (killed, the session ended): one line, status 1. May run in a
+// signal handler: write and _exit only.
+static void displayLost() {
+    static const char message[] = "signalred: lost the connection to the X server\n";
+    ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
+    (void)written;
+    _exit(1);
+}
+
 int demoMain(int argc, char** argv) {
+    // First of all, so that a signal or the display's loss at any moment of the start-up
+    // ends the program in its own way.
+    installStopSignals();
+    installContinueHandler();
+    onDisplayLost(displayLost);
     glutInit(&argc, argv);
     bool useGameMode = true;
     for (int i = 0; i < argc; i++) {
@@ -133,12 +170,13 @@ int demoMain(int argc, char** argv) {
     else
         openWindow(windowTitle);
     setCurrentWindowClass(windowInstance, windowClass);
-    installStopSignals();
+    endIfSignalled();
     liveStatsStart();
     // Closing the window from the desktop returns from the main loop to the fade below.
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
 
     setupDemo();
+    endIfSignalled();
 
     glutIdleFunc(onIdle);
     glutKeyboardFunc(onKeyboard);
@@ -164,6 +202,10 @@ int demoMain(int argc, char** argv) {
     audioSetVolume(99);
     glutSetCursor(GLUT_CURSOR_NONE);
     glutMainLoop();
+
+    // The window was closed from the desktop.
+    showEndAsked = true;
+    if (showEndingHook) showEndingHook(0);
 
     for (int volume = 100; volume >= 0; volume -= 5) {
         audioSetVolume(volume);

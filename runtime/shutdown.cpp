@@ -3,6 +3,7 @@
 #include "runtime/shutdown.h"
 
 #include "platform/audio.h"
+#include "runtime/signals.h"
 
 #include <GL/freeglut.h>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 int windowId = 0;
 bool gameModeActive = false;
 void (*showEndingHook)(int status) = nullptr;
+bool showEndAsked = false;
 
 void leaveGameMode() {
     if (!gameModeActive) return;
@@ -19,6 +21,7 @@ void leaveGameMode() {
 
 void endShowWith(int status) {
     if (showEndingHook) showEndingHook(status);
+    if (status == 0 && pendingStopSignal() != 0) status = stopSignalStatus(pendingStopSignal());
     audioFree();
     if (gameModeActive)
         leaveGameMode();
