@@ -19,7 +19,7 @@ void onDisplayLost(void (*)()) {}
 #include <X11/Xutil.h>
 #include <cerrno>
 #include <csignal>
-#include <sys/socket.h>
+#include <poll.h>
 #include <unistd.h>
 
 // Set right after the window is created, in the same request stream as its mapping, so
@@ -76,18 +76,21 @@ static int onIoError(Display*) {
 // server is still there: its socket reads as closed once the server is gone.
 static int watchSocket = -1;
 
-static bool serverGone() {
+// Waits up to `milliseconds` for the watching connection to close; poll is safe in a
+// signal handler. A server killed a moment ago may still be closing its sockets.
+static bool serverGone(int milliseconds) {
     if (watchSocket < 0) return false;
-    char byte;
-    ssize_t n = recv(watchSocket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+    pollfd watch = {watchSocket, POLLRDHUP, 0};
+    if (poll(&watch, 1, milliseconds) <= 0) return false;
+    return (watch.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
-// Runs once (SA_RESETHAND): when the server is there, returning repeats the fault with
-// the default action, so a real fault still ends in a crash and a core.
+// Runs once (SA_RESETHAND): when the server is there (its socket still open after 0.3 s),
+// returning repeats the fault with the default action, so a real fault still ends in a
+// crash and a core.
 static void onFault(int) {
     int saved = errno;
-    if (serverGone() && displayLost) displayLost();
+    if (serverGone(300) && displayLost) displayLost();
     errno = saved;
 }
 

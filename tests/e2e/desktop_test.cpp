@@ -465,4 +465,169 @@ TEST(FrameStatistics, PrintedAtTheEndOfTheShow) {
     }
 }
 
+// -window on a screen smaller than the usual place allows: the window with its frame
+// (title bar, borders, close button) is wholly on the screen.
+TEST(SmallScreen, TheWindowAndItsFrameAreOnTheScreen) {
+    struct Size {
+        int width, height;
+    } sizes[] = {{800, 600}, {1024, 600}};
+    for (const Size& size : sizes) {
+        Desktop desktop;
+        ASSERT_TRUE(desktop.start(size.width, size.height, true));
+        Child show = desktop.startShow({"-window"});
+        std::string window = desktop.waitForWindow(show);
+        ASSERT_FALSE(window.empty()) << readFile(show.stderrPath);
+        usleep(500000);
+        Rect client = desktop.geometry(window);
+        std::string extents;
+        runCommand("xprop -id " + window + " _NET_FRAME_EXTENTS | sed 's/^[^=]*= //'",
+                   desktop.server.display, &extents);
+        int left = 0, right = 0, top = 0, bottom = 0;
+        ASSERT_EQ(sscanf(extents.c_str(), "%d, %d, %d, %d", &left, &right, &top, &bottom), 4)
+            << extents;
+        EXPECT_GT(top, 0) << "no frame from the window manager";
+        EXPECT_EQ(client.width, 640);
+        EXPECT_EQ(client.height, 480);
+        EXPECT_GE(client.x - left, 0) << size.width << "x" << size.height;
+        EXPECT_GE(client.y - top, 0) << size.width << "x" << size.height;
+        EXPECT_LE(client.x + client.width + right, size.width) << size.width << "x" << size.height;
+        EXPECT_LE(client.y + client.height + bottom, size.height)
+            << size.width << "x" << size.height;
+        desktop.keys(window, "Escape");
+        EXPECT_EQ(waitProgram(show, 10), 0);
+    }
+}
+
+// With SIGNALRED_STATS=1, ESC and SIGTERM end the show within a second with their own
+// status and the statistics, during the show and during the floor measured after its end.
+TEST(FrameStatistics, NeverDelayAnExit) {
+    struct Case {
+        const char* name;
+        bool atTheEnd; // acted 0.8 s after the script's end, while the floor is measured
+        bool key;      // ESC, else SIGTERM
+        int status;
+    } cases[] = {
+        {"ESC during the show", false, true, 0},
+        {"SIGTERM during the show", false, false, 143},
+        {"ESC during the floor", true, true, 0},
+        {"SIGTERM during the floor", true, false, 143},
+    };
+    for (const Case& c : cases) {
+        Desktop desktop;
+        ASSERT_TRUE(desktop.start(1024, 768, false));
+        Child show = desktop.startShow({}, {"SIGNALRED_STATS=1"});
+        std::string window = desktop.waitForWindow(show);
+        ASSERT_FALSE(window.empty()) << readFile(show.stderrPath);
+        // Past the start-up (the models load after the window opens).
+        usleep(2000000);
+        if (c.atTheEnd) {
+            desktop.keys(window, "--repeat 34 plus");
+            usleep(800000);
+            ASSERT_TRUE(programRunning(show)) << c.name << ": the floor was not measured";
+        }
+        double acted = seconds();
+        if (c.key)
+            runCommand("xdotool key Escape", desktop.server.display);
+        else
+            kill(show.pid, SIGTERM);
+        EXPECT_EQ(waitProgram(show, 10), c.status) << c.name;
+        double took = seconds() - acted;
+        EXPECT_LT(took, 1.0) << c.name;
+        printf("[ stats    ] %s: ended %.2f s after\n", c.name, took);
+        std::string report = readFile(show.stderrPath);
+        EXPECT_EQ(report.find("signalred: frame statistics, 1024 x 768 window"), 0u) << report;
+        EXPECT_NE(report.find("\nwhole show  "), std::string::npos) << c.name << report;
+    }
+}
+
+// Closed through the window manager (openbox's Alt+F4): status 0 and the statistics.
+TEST(FrameStatistics, PrintedWhenTheWindowIsClosed) {
+    Desktop desktop;
+    ASSERT_TRUE(desktop.start(1024, 768, true));
+    Child show = desktop.startShow({"-window"}, {"SIGNALRED_STATS=1"});
+    std::string window = desktop.waitForWindow(show);
+    ASSERT_FALSE(window.empty()) << readFile(show.stderrPath);
+    usleep(500000);
+    desktop.keys(window, "alt+F4");
+    EXPECT_EQ(waitProgram(show, 10), 0) << readFile(show.stderrPath);
+    std::string report = readFile(show.stderrPath);
+    EXPECT_EQ(report.find("signalred: frame statistics, 640 x 480 window"), 0u) << report;
+    EXPECT_NE(report.find("\nwhole show  "), std::string::npos) << report;
+}
+
+// A signal right after the start: the handlers are there before anything takes time,
+// so the process ends by exit with 128 + the signal, not killed by it. A Python parent
+// tells the two apart (a negative return code is a death by signal), and reads from
+// /proc when the handler was in place: a signal sent before the program's own code runs
+// (the dynamic loader maps some 80 libraries first, slow on a busy machine) can only
+// kill it, so there the case is only reported. "first" sends the signal the moment the
+// handler is in place.
+TEST(EarlySignal, EndsWithItsStatusByExit) {
+    struct Case {
+        const char* signal;
+        const char* after; // seconds, or "first"
+        int status;
+    } cases[] = {{"SIGTERM", "first", 143},
+                 {"SIGTERM", "0.05", 143},
+                 {"SIGINT", "0.05", 130},
+                 {"SIGTERM", "0.3", 143}};
+    Desktop desktop;
+    ASSERT_TRUE(desktop.start(1024, 768, false));
+    for (const Case& c : cases) {
+        std::string script = std::string("import signal, subprocess, time, os\n") +
+                             "def caught(pid, sig):\n"
+                             "    for line in open('/proc/%d/status' % pid):\n"
+                             "        if line.startswith('SigCgt:'): return int(line.split()[1], "
+                             "16) >> (sig - 1) & 1\n"
+                             "    return 0\n"
+                             "sig = signal." +
+                             c.signal + "\n" + "p = subprocess.Popen(['" + program() +
+                             "', '-window'], cwd='" + desktop.dir +
+                             "', env=dict(os.environ, SDL_AUDIODRIVER='dummy'))\n" + "after = '" +
+                             c.after + "'\n" +
+                             "if after == 'first':\n"
+                             "    while not caught(p.pid, sig): time.sleep(0.0005)\n"
+                             "else:\n"
+                             "    time.sleep(float(after))\n"
+                             "ready = caught(p.pid, sig)\n"
+                             "p.send_signal(sig)\n"
+                             "start = time.monotonic()\n"
+                             "code = p.wait(timeout=20)\n"
+                             "print(code, round(time.monotonic() - start, 2), ready)\n";
+        std::string out;
+        runCommand("python3 - <<'EOF'\n" + script + "EOF\n", desktop.server.display, &out);
+        int code = 0, ready = 0;
+        double took = 0;
+        ASSERT_EQ(sscanf(out.c_str(), "%d %lf %d", &code, &took, &ready), 3) << out;
+        printf("[ signal   ] %s %s s after the start (handler %s): status %d, %.2f s later\n",
+               c.signal, c.after, ready ? "in place" : "not yet in place", code, took);
+        if (!ready) continue;
+        EXPECT_EQ(code, c.status) << c.signal << " after " << c.after << " s";
+        EXPECT_LT(took, 1.5) << c.signal << " after " << c.after << " s";
+    }
+}
+
+// The X server killed at several moments of the start-up and the show: status 1 and one
+// line that says so (GLUT's own when the server was gone before it connected), never a
+// crash.
+TEST(DisplayLoss, EndsWithStatusOneAndOneLine) {
+    for (double after : {0.05, 0.1, 0.15, 0.2, 0.25, 0.3, 0.5, 1.0, 2.5}) {
+        Desktop desktop;
+        ASSERT_TRUE(desktop.start(1024, 768, false));
+        Child show = desktop.startShow({});
+        usleep(useconds_t(after * 1e6));
+        kill(desktop.server.pid, SIGKILL);
+        int status = waitProgram(show, 20);
+        std::string error = readFile(show.stderrPath);
+        EXPECT_EQ(status, 1) << after << " s: " << error;
+        bool ours = error == "signalred: lost the connection to the X server\n";
+        bool glut = error.rfind("freeglut", 0) == 0 &&
+                    error.find("failed to open display") != std::string::npos &&
+                    std::count(error.begin(), error.end(), '\n') == 1;
+        EXPECT_TRUE(ours || glut) << after << " s: " << error;
+        printf("[ display  ] killed %.2f s after the start: status %d, %s", after, status,
+               error.c_str());
+    }
+}
+
 } // namespace
