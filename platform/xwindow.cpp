@@ -12,6 +12,7 @@ bool takeWaitingInput() {
     return false;
 }
 void coverScreenWithCurrentWindow(int, int) {}
+void ignoreDisplayErrors() {}
 void onDisplayLost(void (*)()) {}
 #else
 #include <GL/glx.h>
@@ -63,6 +64,14 @@ bool takeWaitingInput() {
     while (XCheckTypedEvent(display, ClientMessage, &event))
         waiting = true;
     return waiting;
+}
+
+static int ignoreError(Display*, XErrorEvent*) {
+    return 0;
+}
+
+void ignoreDisplayErrors() {
+    XSetErrorHandler(ignoreError);
 }
 
 static void (*displayLost)() = nullptr;

@@ -20,6 +20,11 @@ void coverScreenWithCurrentWindow(int width, int height);
 // Only for the last moments of the run, when GLUT no longer handles events.
 bool takeWaitingInput();
 
+// From now on X protocol errors are ignored rather than ending the process: for the
+// last steps of leaving, which give back what may no longer exist (a video mode the
+// screen no longer has after its size changed).
+void ignoreDisplayErrors();
+
 // Calls `lost` when the connection to the X server breaks, in place of Xlib's report
 // and exit: on Xlib's I/O error, and on a memory fault while the X server is gone (the
 // GL library's set-up does not check its replies and faults when the server goes away

@@ -3,6 +3,7 @@
 #include "runtime/shutdown.h"
 
 #include "platform/audio.h"
+#include "platform/xwindow.h"
 #include "runtime/signals.h"
 
 #include <GL/freeglut.h>
@@ -16,6 +17,8 @@ bool showEndAsked = false;
 void leaveGameMode() {
     if (!gameModeActive) return;
     gameModeActive = false;
+    // The desktop's mode is given back as far as it still exists.
+    ignoreDisplayErrors();
     glutLeaveGameMode();
 }
 

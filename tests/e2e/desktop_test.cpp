@@ -630,4 +630,101 @@ TEST(DisplayLoss, EndsWithStatusOneAndOneLine) {
     }
 }
 
+// An X server whose screen can change its size: Xorg with the dummy video driver (Xvfb
+// keeps the size it starts with). Root only; display empty when it did not start.
+struct ResizableServer {
+    Child server;
+    std::string display, dir;
+
+    bool start() {
+        dir = makeTempDir();
+        FILE* conf = fopen((dir + "/dummy.conf").c_str(), "w");
+        if (!conf) return false;
+        fputs("Section \"Device\"\n Identifier \"dummy\"\n Driver \"dummy\"\n VideoRam 64000\n"
+              "EndSection\n"
+              "Section \"Monitor\"\n Identifier \"monitor\"\n HorizSync 5.0-1000.0\n"
+              " VertRefresh 5.0-200.0\nEndSection\n"
+              "Section \"Screen\"\n Identifier \"screen\"\n Device \"dummy\"\n"
+              " Monitor \"monitor\"\n DefaultDepth 24\n SubSection \"Display\"\n  Depth 24\n"
+              "  Virtual 1920 1080\n EndSubSection\nEndSection\n",
+              conf);
+        fclose(conf);
+        server = startProgram({"/bin/sh", "-c",
+                               "exec Xorg -displayfd 3 -config '" + dir +
+                                   "/dummy.conf' -noreset -nolisten tcp -logfile '" + dir +
+                                   "/xorg.log' 3>'" + dir + "/display'"},
+                              dir, {});
+        for (int i = 0; i < 200 && display.empty() && programRunning(server); i++) {
+            std::string number = readFile(dir + "/display");
+            if (!number.empty() && number.back() == '\n')
+                display = ":" + number.substr(0, number.size() - 1);
+            else
+                usleep(100000);
+        }
+        return !display.empty();
+    }
+    ~ResizableServer() {
+        if (server.pid > 0) {
+            kill(server.pid, SIGTERM);
+            waitProgram(server, 10);
+        }
+        if (!dir.empty()) runCommand("rm -rf '" + dir + "'", "");
+    }
+};
+
+// Full screen without a window manager (GLUT's game mode window, at the screen's size),
+// then the screen changes from 1400 x 1050 to
+// 1024 x 576 (xrandr): the window covers the new screen, and the picture is its centred
+// 4:3 box (768 x 576 from x = 128) with black bars to the left and right.
+TEST(ScreenSizeChange, FullScreenFollowsWithoutAWindowManager) {
+    if (geteuid() != 0) GTEST_SKIP() << "the resizable X server (Xorg) needs root";
+    if (access("/usr/bin/Xorg", X_OK) != 0 || access("/usr/bin/xrandr", X_OK) != 0)
+        GTEST_SKIP() << "no Xorg or xrandr (scripts/install-deps installs them)";
+    ResizableServer x;
+    ASSERT_TRUE(x.start()) << readFile(x.dir + "/xorg.log");
+    ASSERT_EQ(runCommand("xrandr --output DUMMY0 --mode 1400x1050", x.display), 0);
+    copyModels(x.dir);
+    ASSERT_TRUE(makeTestMp3(x.dir + "/tembrix2.mp3", 30));
+    Child show = startProgram({program()}, x.dir,
+                              {"DISPLAY=" + x.display, "SDL_AUDIODRIVER=dummy",
+                               "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"});
+    std::string window = waitForShowWindow(show, x.display, 30);
+    ASSERT_FALSE(window.empty()) << readFile(show.stderrPath);
+    usleep(2000000);
+    // To the orbit stretch, whose picture holds steady.
+    runCommand("xdotool windowfocus --sync " + window + " key --delay 0 --repeat 20 plus",
+               x.display);
+    ASSERT_EQ(runCommand("xrandr --output DUMMY0 --mode 1024x576", x.display), 0);
+    usleep(2000000);
+    std::string geometry;
+    runCommand("xdotool getwindowgeometry --shell " + window, x.display, &geometry);
+    EXPECT_NE(geometry.find("X=0\nY=0\nWIDTH=1024\nHEIGHT=576\n"), std::string::npos) << geometry;
+    Picture screen;
+    ASSERT_TRUE(grabScreen(x.display, &screen));
+    ASSERT_EQ(screen.width, 1024);
+    ASSERT_EQ(screen.height, 576);
+    long barsLit = 0, boxLit = 0;
+    for (int y = 0; y < screen.height; y++) {
+        for (int x0 = 0; x0 < screen.width; x0++) {
+            const unsigned char* p = screen.at(x0, y);
+            bool lit = p[0] > 8 || p[1] > 8 || p[2] > 8;
+            bool inBox = x0 >= 128 && x0 < 896;
+            (inBox ? boxLit : barsLit) += lit;
+        }
+    }
+    EXPECT_EQ(barsLit, 0) << "the bars are not black";
+    EXPECT_GT(boxLit, 768L * 576 / 20) << "the box shows no picture";
+    // The emblem in the picture's top-left corner stands just inside the box's left edge.
+    int first = screen.width;
+    for (int y = 0; y < screen.height / 4; y++)
+        for (int x0 = 0; x0 < screen.width; x0++) {
+            const unsigned char* p = screen.at(x0, y);
+            if (p[0] > 64 && p[0] > 2 * p[1]) first = std::min(first, x0);
+        }
+    EXPECT_GE(first, 128) << "leftmost red column of the emblem";
+    EXPECT_LT(first, 128 + 40) << "leftmost red column of the emblem";
+    kill(show.pid, SIGTERM);
+    EXPECT_EQ(waitProgram(show, 10), 143);
+}
+
 } // namespace
