@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 #include <vector>
@@ -725,6 +726,49 @@ TEST(ScreenSizeChange, FullScreenFollowsWithoutAWindowManager) {
     EXPECT_LT(first, 128 + 40) << "leftmost red column of the emblem";
     kill(show.pid, SIGTERM);
     EXPECT_EQ(waitProgram(show, 10), 143);
+}
+
+// Stopped and continued (SIGSTOP, SIGCONT) for six seconds: the pictures keep to the
+// music. The sound is recorded by SDL's disk driver, which writes the music as it plays;
+// 31 presses of '+' leave three timeline units (15.6 s) of the show's clock to run, so
+// the music recorded when the show ends is what played while the clock ran. A run that
+// was stopped must record as much music as one that was not (a clock that counted the
+// stopped time ends the show six seconds of music early).
+TEST(StopAndContinue, PicturesAndMusicStayInStep) {
+    auto recordedSeconds = [](bool stopped) -> double {
+        Desktop desktop;
+        if (!desktop.start(1024, 768, false)) return -1;
+        if (!makeTestMp3(desktop.dir + "/tembrix2.mp3", 40)) return -1;
+        std::string audio = desktop.dir + "/audio.raw";
+        std::vector<std::string> argv = {program(), "-window"};
+        Child show = startProgram(argv, desktop.dir,
+                                  {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + audio,
+                                   "DISPLAY=" + desktop.server.display,
+                                   "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"});
+        std::string window = desktop.waitForWindow(show);
+        if (window.empty()) return -1;
+        usleep(300000);
+        desktop.keys(window, "--repeat 31 plus");
+        sleep(2);
+        if (stopped) {
+            kill(show.pid, SIGSTOP);
+            sleep(6);
+            kill(show.pid, SIGCONT);
+        }
+        if (waitProgram(show, 60) != 0) return -1;
+        struct stat info;
+        if (stat(audio.c_str(), &info) != 0) return -1;
+        // 16-bit stereo at 44100 Hz.
+        return double(info.st_size) / (44100.0 * 4);
+    };
+    double straight = recordedSeconds(false);
+    double stopped = recordedSeconds(true);
+    printf("[ stop     ] music recorded by the end: %.2f s straight, %.2f s stopped for 6 s\n",
+           straight, stopped);
+    ASSERT_GT(straight, 5.0);
+    ASSERT_GT(stopped, 0.0);
+    // The disk driver's pace follows the machine's load; the fault would be 6 s.
+    EXPECT_NEAR(stopped, straight, 2.0);
 }
 
 } // namespace
