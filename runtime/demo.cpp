@@ -67,9 +67,19 @@ static void openFullScreen(const char* title) {
     coversScreen = true;
 }
 
+// Ends the show, as ESC does, when a stop signal has come.
+static void endIfSignalled() {
+    if (int signal = pendingStopSignal()) {
+        showEndAsked = true;
+        endShowWith(stopSignalStatus(signal));
+    }
+}
+
 void setupDemo() {
     if (!headlessActive()) glutSetWindow(1);
     loadModels();
+    // The models take the longest; a stop signal need not wait for the textures too.
+    endIfSignalled();
     bindSphereMap();
     bindNoiseTexture();
     bindSilhouetteMask();
@@ -93,14 +103,6 @@ void drawFrame() {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     runTimeline();
-}
-
-// Ends the show, as ESC does, when a stop signal has come.
-static void endIfSignalled() {
-    if (int signal = pendingStopSignal()) {
-        showEndAsked = true;
-        endShowWith(stopSignalStatus(signal));
-    }
 }
 
 void onIdle() {

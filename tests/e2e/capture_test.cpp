@@ -456,6 +456,7 @@ TEST_F(Capture, EveryOptionOfTheUsageTextWorks) {
     } runs[] = {
         {{"-h"}, ""},
         {{"--help"}, ""},
+        {{"--version"}, ""},
         {{"--assets", assets, "-o", "a.mp4", "--size", "64x48", "--fps", "10", "--to", "0.3",
           "--preset", "veryfast"},
          "a.mp4"},
@@ -486,12 +487,15 @@ TEST_F(Capture, EveryOptionOfTheUsageTextWorks) {
         for (const std::string& arg : run.args)
             if (arg.size() > 1 && arg[0] == '-') used.insert(arg);
     }
-    EXPECT_NE(readFile(dir + "/option7/stdout.txt").size(), 0u);
-    std::string png = readFile(dir + "/option5/one.png");
+    EXPECT_NE(readFile(dir + "/option8/stdout.txt").size(), 0u);
+    EXPECT_EQ(readFile(dir + "/option2/stdout.txt").rfind("signalred-capture ", 0), 0u);
+    std::string png = readFile(dir + "/option6/one.png");
     ASSERT_GE(png.size(), 24u);
     EXPECT_EQ((uint8_t(png[18]) << 8) | uint8_t(png[19]), 640); // IHDR width
-    // Every option the usage text names was run above.
+    // Every option the usage text names was run above (the text up to the note on
+    // flashing lights, which names the show's options).
     std::string usage = readFile(dir + "/option1/stdout.txt");
+    usage = usage.substr(0, usage.find("\n\n"));
     for (size_t at = usage.find('-'); at != std::string::npos; at = usage.find('-', at + 1)) {
         if (at > 0 && usage[at - 1] != ' ' && usage[at - 1] != '\n') continue;
         size_t end = usage.find_first_of(" ,\n", at);

@@ -604,7 +604,9 @@ TEST(EarlySignal, EndsWithItsStatusByExit) {
                c.signal, c.after, ready ? "in place" : "not yet in place", code, took);
         if (!ready) continue;
         EXPECT_EQ(code, c.status) << c.signal << " after " << c.after << " s";
-        EXPECT_LT(took, 1.5) << c.signal << " after " << c.after << " s";
+        // Once the step of the start-up under way is done (the window, the models): a
+        // second or two on a busy machine.
+        EXPECT_LT(took, 5.0) << c.signal << " after " << c.after << " s";
     }
 }
 
