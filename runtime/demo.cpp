@@ -2,6 +2,7 @@
 // before the music and the clock start, so a slow start never shifts the show.
 #include "runtime/demo.h"
 
+#include "core/state.h"
 #include "geometry/models.h"
 #include "platform/audio.h"
 #include "platform/datafiles.h"
@@ -75,9 +76,9 @@ static void endIfSignalled() {
     }
 }
 
-void setupDemo() {
+bool setupDemo() {
     if (!headlessActive()) glutSetWindow(1);
-    loadModels();
+    if (loadModels().verdict != modelsLoaded) return false;
     // The models take the longest; a stop signal need not wait for the textures too.
     endIfSignalled();
     bindSphereMap();
@@ -95,14 +96,33 @@ void setupDemo() {
     glHint(GL_LINE_SMOOTH_HINT, GL_FASTEST);
     glHint(GL_POLYGON_SMOOTH_HINT, GL_FASTEST);
     glHint(GL_FOG_HINT, GL_FASTEST);
+    return !showState.fault.failed;
 }
 
-void drawFrame() {
+void printShowFault() {
+    FILE* stream = showState.fault.toStdout ? stdout : stderr;
+    fputs(showState.fault.message.c_str(), stream);
+    fflush(stream);
+}
+
+void drawFrame(float showTime) {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    runTimeline();
+    runTimeline(showTime);
+}
+
+void showReset() {
+    showStateReset();
+    proceduralTexturesReset();
+    imageTexturesReset();
+    loadModelsReset();
+    demoClockReset();
+}
+
+static void drawShownFrame() {
+    drawFrame(demoTime);
 }
 
 void onIdle() {
@@ -113,8 +133,14 @@ void onIdle() {
     glutPostRedisplay();
 }
 
+// The frame at the script's end is never drawn: the show ends there, as with ESC.
 void onDisplay() {
-    presentFrame(drawFrame);
+    if (scriptOver(demoTime)) endShow();
+    presentFrame(drawShownFrame);
+    if (showState.fault.failed) {
+        printShowFault();
+        exit(1);
+    }
     glutSwapBuffers();
     liveStatsFrameShown(demoTime);
 }
@@ -177,7 +203,10 @@ int demoMain(int argc, char** argv) {
     // Closing the window from the desktop returns from the main loop to the fade below.
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
 
-    setupDemo();
+    if (!setupDemo()) {
+        printShowFault();
+        exit(1);
+    }
     endIfSignalled();
 
     glutIdleFunc(onIdle);

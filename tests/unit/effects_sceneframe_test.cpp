@@ -1,10 +1,13 @@
 // The scenes' shared arithmetic: camera phase, orbit and close-up eyes, jump-cut
 // time and the box grid's cells, all without a GL context.
+#include "core/state.h"
 #include "core/random.h"
 #include "core/render.h"
 #include "effects/sceneframe.h"
 
 #include <cmath>
+#include "tests/support/frame.h"
+
 #include <gtest/gtest.h>
 #include <set>
 #include <tuple>
@@ -144,13 +147,6 @@ std::set<std::tuple<int, int, int>> showCells() {
     return cells;
 }
 
-void startAsTheShow() {
-    randomState = 1;
-    for (int n = 0; n < 262240; n++)
-        randomNext();
-    noiseHashReset();
-}
-
 TEST(BoxGrid, FillsTheShowsTwentySevenCellsInVisitingOrder) {
     startAsTheShow();
     BoxCell cells[boxGridCandidates];
@@ -173,9 +169,9 @@ TEST(BoxGrid, CellsStayTheSameFromCallToCall) {
     startAsTheShow();
     BoxCell first[boxGridCandidates], second[boxGridCandidates];
     int count = boxGridCells(first);
-    uint32_t state = randomState;
+    uint32_t state = showState.random.state;
     ASSERT_EQ(count, boxGridCells(second));
-    EXPECT_EQ(state, randomState) << "the table is shuffled once";
+    EXPECT_EQ(state, showState.random.state) << "the table is shuffled once";
     for (int n = 0; n < count; n++)
         EXPECT_EQ(first[n].i, second[n].i);
 }

@@ -1,5 +1,6 @@
 // The model set on four small model files written in a private directory: loading
 // once, budget units, lazy display lists, the luger offset and the fatal messages.
+#include "core/state.h"
 #include "core/render.h"
 #include "geometry/mesh.h"
 #include "geometry/models.h"
@@ -64,7 +65,7 @@ class Models : public testing::Test {
                                                   box("Grid", 0, 0, 0, 9, 9, 9),
                                                   box("feet", 0, -0.2f, 0, 1, 0.2f, 1.2f)}));
         loadModelsReset();
-        realityBudget = 500;
+        showState.creationBudget = 500;
     }
     void TearDown() override {
         loadModelsReset();
@@ -88,10 +89,10 @@ TEST_F(Models, LoadOnceForOneUnitPerCallAndFilePlusTwoPerMesh) {
     EXPECT_EQ(meshListSize(boxModel), 1);
     EXPECT_EQ(meshListSize(lugerModel), 1);
     EXPECT_EQ(meshListSize(miniMeModel), 3); // "Grid" is not read
-    EXPECT_EQ(realityBudget, 500 - 1 - 4 - 2 * 7);
+    EXPECT_EQ(showState.creationBudget, 500 - 1 - 4 - 2 * 7);
     MeshList* before[] = {t80Model, boxModel, lugerModel, miniMeModel};
     loadModels();
-    EXPECT_EQ(realityBudget, 500 - 1 - 4 - 2 * 7);
+    EXPECT_EQ(showState.creationBudget, 500 - 1 - 4 - 2 * 7);
     MeshList* after[] = {t80Model, boxModel, lugerModel, miniMeModel};
     for (int i = 0; i < 4; i++)
         EXPECT_EQ(before[i], after[i]);
@@ -131,14 +132,14 @@ TEST_F(Models, FirstDrawCompilesAndLaterDrawsReplay) {
                  {drawLugerModel, lugerModel},
                  {drawMiniMeModel, miniMeModel}};
     for (const Case& c : cases) {
-        int before = realityBudget;
+        int before = showState.creationBudget;
         c.draw();
-        EXPECT_EQ(before - realityBudget, meshListSize(c.model));
+        EXPECT_EQ(before - showState.creationBudget, meshListSize(c.model));
         for (MeshNode* node = c.model->first; node; node = node->next)
             EXPECT_TRUE(glIsList(node->mesh->displayList));
         for (int frame = 0; frame < 100; frame++)
             c.draw();
-        EXPECT_EQ(before - realityBudget, meshListSize(c.model));
+        EXPECT_EQ(before - showState.creationBudget, meshListSize(c.model));
     }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
@@ -203,13 +204,28 @@ TEST_F(Models, DrawersBeforeLoadingDrawNothing) {
     requireGlContext();
     for (ModelDrawer draw : {drawT80Model, drawBoxModel, drawLugerModel, drawMiniMeModel})
         draw();
-    EXPECT_EQ(realityBudget, 500);
+    EXPECT_EQ(showState.creationBudget, 500);
 }
 
-TEST_F(Models, AFileThatCannotBeReadEndsTheRun) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+// Loads the set afresh and returns the line the program prints for its failure ("" when
+// it loads); the models and the run's failure are forgotten again afterwards.
+std::string refusal() {
+    loadModelsReset();
+    showState.fault = ShowFault();
+    showState.creationBudget = 500;
+    const ModelsLoad load = loadModels();
+    EXPECT_EQ(load.verdict != modelsLoaded, showState.fault.failed);
+    EXPECT_FALSE(showState.fault.toStdout);
+    EXPECT_EQ(load.message, showState.fault.message);
+    loadModelsReset();
+    showState.fault = ShowFault();
+    showState.creationBudget = 500;
+    return load.message;
+}
+
+TEST_F(Models, AFileThatCannotBeReadFailsTheRun) {
     remove("box2.3ds");
-    EXPECT_EXIT(loadModels(), testing::ExitedWithCode(1), "^file not found: box2\\.3ds\n$");
+    EXPECT_EQ(refusal(), "file not found: box2.3ds\n");
 
     FILE* damaged = fopen("p08luger.3ds", "r+b");
     ASSERT_NE(damaged, nullptr);
@@ -217,25 +233,23 @@ TEST_F(Models, AFileThatCannotBeReadEndsTheRun) {
     fputc(0xFF, damaged); // main chunk now longer than the file
     fclose(damaged);
     ASSERT_TRUE(write3dsFile("box2.3ds", {box("box", 0, 0, 0, 1, 1, 1)}));
-    EXPECT_EXIT(loadModels(), testing::ExitedWithCode(1), "^damaged 3ds file: p08luger\\.3ds\n$");
+    EXPECT_EQ(refusal(), "damaged 3ds file: p08luger.3ds\n");
 
     FILE* text = fopen("mini_me4.3ds", "wb");
     fputs("solid cube\n", text);
     fclose(text);
     ASSERT_TRUE(write3dsFile("p08luger.3ds", {box("gun", 0, 0, 0, 1, 1, 1)}));
-    EXPECT_EXIT(loadModels(), testing::ExitedWithCode(1), "^not a 3ds file: mini_me4\\.3ds\n$");
+    EXPECT_EQ(refusal(), "not a 3ds file: mini_me4.3ds\n");
 }
 
-TEST_F(Models, AMeshTooLargeForADisplayListEndsTheRun) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+TEST_F(Models, AMeshTooLargeForADisplayListFailsTheRun) {
     Object3ds large;
     large.name = "large";
     large.vertices = {0, 0, 0, 1, 0, 0, 0, 1, 0};
     for (int i = 0; i < meshDisplayListLimit; i++)
         large.faces.insert(large.faces.end(), {0, 1, 2});
     ASSERT_TRUE(write3dsFile("t80.3ds", {box("hull", 0, 0, 0, 1, 1, 1), large}));
-    EXPECT_EXIT(loadModels(), testing::ExitedWithCode(1),
-                "^mesh too large \\(30000 triangles\\): t80\\.3ds\n$");
+    EXPECT_EQ(refusal(), "mesh too large (30000 triangles): t80.3ds\n");
     large.faces.resize(large.faces.size() - 3);
     ASSERT_TRUE(write3dsFile("t80.3ds", {box("hull", 0, 0, 0, 1, 1, 1), large}));
     loadModels();
@@ -257,11 +271,11 @@ TEST_F(Models, TheTexturesSpendWhatTheBudgetCheckKeepsForThem) {
     imageTexturesReset();
     proceduralTexturesReset();
     loadModels();
-    int before = realityBudget;
+    int before = showState.creationBudget;
     setupDemo();
     bindPhotoTexture();
     bindPosterTexture();
-    EXPECT_EQ(before - realityBudget, textureUnitsAfterModels);
+    EXPECT_EQ(before - showState.creationBudget, textureUnitsAfterModels);
     imageTexturesReset();
     proceduralTexturesReset();
 }
@@ -281,24 +295,21 @@ TEST_F(Models, TheLargestModelSetTheBudgetDrawsIsDrawnWhole) {
     setupDemo();
     bindPhotoTexture();
     bindPosterTexture();
-    EXPECT_EQ(realityBudget, 2); // a mesh more would need three
+    EXPECT_EQ(showState.creationBudget, 2); // a mesh more would need three
     for (ModelDrawer draw : {drawT80Model, drawBoxModel, drawLugerModel, drawMiniMeModel})
         draw();
-    EXPECT_EQ(realityBudget, 2);
+    EXPECT_EQ(showState.creationBudget, 2);
     imageTexturesReset();
     proceduralTexturesReset();
 }
 
 TEST_F(Models, AModelSetTheBudgetCannotDrawIsRefusedAtStartUp) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     // Too many together: refused once mini_me4.3ds is found, naming the largest file.
     writeManyBoxes(153);
-    EXPECT_EXIT(loadModels(), testing::ExitedWithCode(1),
-                "^too many meshes \\(153 of 158\\): t80\\.3ds\n$");
+    EXPECT_EQ(refusal(), "too many meshes (153 of 158): t80.3ds\n");
     // Too many in one file: refused before it is built, so the reader never runs out.
     writeManyBoxes(300);
-    EXPECT_EXIT(loadModels(), testing::ExitedWithCode(1),
-                "^too many meshes \\(300 of 300\\): t80\\.3ds\n$");
+    EXPECT_EQ(refusal(), "too many meshes (300 of 300): t80.3ds\n");
     writeManyBoxes(1);
     ASSERT_TRUE(
         write3dsFile("mini_me4.3ds", {box("a", 0, 0, 0, 1, 1, 1), box("b", 1, 0, 0, 1, 1, 1)}));
@@ -306,8 +317,7 @@ TEST_F(Models, AModelSetTheBudgetCannotDrawIsRefusedAtStartUp) {
     for (int i = 0; i < 200; i++)
         many.push_back(box(("g" + std::to_string(i)).c_str(), float(i), 0, 0, 1, 1, 1));
     ASSERT_TRUE(write3dsFile("p08luger.3ds", many));
-    EXPECT_EXIT(loadModels(), testing::ExitedWithCode(1),
-                "^too many meshes \\(200 of 202\\): p08luger\\.3ds\n$");
+    EXPECT_EQ(refusal(), "too many meshes (200 of 202): p08luger.3ds\n");
 }
 
 } // namespace

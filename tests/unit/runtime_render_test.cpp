@@ -1,8 +1,10 @@
 // The shared generator, the creation budget, the lattice hash and the
 // brightness-scaled colour and material.
+#include "core/state.h"
 #include "core/frame.h"
 #include "core/random.h"
 #include "core/render.h"
+#include "tests/support/frame.h"
 #include "tests/support/gl_context.h"
 
 #include <GL/gl.h>
@@ -11,28 +13,20 @@
 
 namespace {
 
-// Puts the generator where it stands after the start-up textures: 262,240 draws.
-void drawStartUpNumbers() {
-    randomState = 1;
-    for (int i = 0; i < 262240; i++)
-        randomNext();
-    noiseHashReset();
-}
-
 TEST(Random, SequenceFromStateOne) {
-    randomState = 1;
+    showState.random.state = 1;
     const int expected[] = {41, 18467, 6334, 26500, 19169, 15724};
     for (int value : expected)
         EXPECT_EQ(randomNext(), value);
 }
 
 TEST(NoiseHash, TableAndValuesAfterTheStartUpDraws) {
-    drawStartUpNumbers();
+    startAsTheShow();
     EXPECT_EQ(noiseHash(0, 0, 0), 2895);
     const int head[] = {1381, 1464, 478, 3972, 2515};
     for (int i = 0; i < 5; i++)
-        EXPECT_EQ(noiseTable[i], head[i]) << i;
-    EXPECT_EQ(noiseTable[4095], 1278);
+        EXPECT_EQ(showState.noiseTable[i], head[i]) << i;
+    EXPECT_EQ(showState.noiseTable[4095], 1278);
 
     struct Case {
         int x, y, z, hash;
@@ -43,35 +37,34 @@ TEST(NoiseHash, TableAndValuesAfterTheStartUpDraws) {
 }
 
 TEST(NoiseHash, TableIsAPermutationBuiltOnceWith8192Draws) {
-    drawStartUpNumbers();
-    uint32_t before = randomState;
+    startAsTheShow();
+    uint32_t before = showState.random.state;
     noiseHash(5, 6, 7);
-    uint32_t after = randomState;
-    randomState = before;
+    uint32_t after = showState.random.state;
+    showState.random.state = before;
     for (int i = 0; i < 8192; i++)
         randomNext();
-    EXPECT_EQ(after, randomState);
+    EXPECT_EQ(after, showState.random.state);
     noiseHash(-70000, 123456, -9);
-    EXPECT_EQ(randomState, after);
+    EXPECT_EQ(showState.random.state, after);
     std::vector<int> seen(4096, 0);
-    for (int v : noiseTable)
+    for (int v : showState.noiseTable)
         seen[v]++;
     for (int count : seen)
         ASSERT_EQ(count, 1);
 }
 
-TEST(RealityCheck, FiveHundredthCallEndsWithTheSiteCode) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    realityBudget = 500;
-    EXPECT_EXIT(
-        {
-            dup2(2, 1); // the message goes to standard output
-            for (int i = 0; i < 499; i++)
-                realityCheck(129);
-            fprintf(stderr, "499 passed\n");
-            realityCheck(164);
-        },
-        ::testing::ExitedWithCode(1), "499 passed(.|\n)*reality check failed \\(164\\)\n");
+TEST(RealityCheck, FiveHundredthCallFailsTheRunWithTheSiteCode) {
+    showStateReset();
+    for (int i = 0; i < 499; i++)
+        ASSERT_TRUE(realityCheck(129)) << i;
+    EXPECT_FALSE(showState.fault.failed);
+    EXPECT_FALSE(realityCheck(164));
+    EXPECT_FALSE(realityCheck(601)); // the first failure is the one reported
+    EXPECT_TRUE(showState.fault.failed);
+    EXPECT_TRUE(showState.fault.toStdout);
+    EXPECT_EQ(showState.fault.message, "reality check failed (164)\n");
+    showStateReset();
 }
 
 TEST(BrightHelpers, ColourAndMaterialAreScaledButNotAlpha) {
@@ -82,13 +75,12 @@ TEST(BrightHelpers, ColourAndMaterialAreScaledButNotAlpha) {
         float brightness, expected;
     } cases[] = {{0.5f, 0.5f}, {0.0f, 0.0f}, {1.0f, 1.0f}};
     for (const Case& c : cases) {
-        brightness = c.brightness;
-        brightColor(1, 1, 1, 1);
+        brightColor(c.brightness, 1, 1, 1, 1);
         glGetFloatv(GL_CURRENT_COLOR, colour);
         EXPECT_FLOAT_EQ(colour[0], c.expected);
         EXPECT_FLOAT_EQ(colour[2], c.expected);
         EXPECT_FLOAT_EQ(colour[3], 1.0f);
-        brightMaterial(0.5f, 0.25f, 1.0f, 0.75f);
+        brightMaterial(c.brightness, 0.5f, 0.25f, 1.0f, 0.75f);
         glGetMaterialfv(GL_FRONT, GL_AMBIENT, ambient);
         glGetMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);
         EXPECT_FLOAT_EQ(ambient[0], 0.5f * c.expected);
@@ -100,7 +92,6 @@ TEST(BrightHelpers, ColourAndMaterialAreScaledButNotAlpha) {
     glGetMaterialfv(GL_BACK, GL_DIFFUSE, backAfter);
     EXPECT_FLOAT_EQ(backAfter[0], back[0]);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-    brightness = 1.0f;
 }
 
 TEST(BrightHelpers, StaticFloat4IsOneSharedArray) {

@@ -1,5 +1,6 @@
 // Decoding of the built-in pictures from memory: output layout against the
 // library's own memory decoder, streams that end early, and damaged streams.
+#include "core/state.h"
 #include "core/render.h"
 #include "textures/images/pictures.h"
 #include "textures/jpeg.h"
@@ -118,11 +119,11 @@ size_t app13Marker(const Bytes& stream) {
 
 TEST(DecodeJpeg, EveryPictureMatchesTheLibrarysOwnMemoryDecoder) {
     for (const Picture& p : pictures) {
-        realityBudget = 500;
+        showState.creationBudget = 500;
         GuardedBytes stream(p.stream, p.size);
         int width = 0, height = 0;
         unsigned char* pixels = decodeJpeg(stream.data, stream.size, &width, &height);
-        EXPECT_EQ(realityBudget, 499) << p.name;
+        EXPECT_EQ(showState.creationBudget, 499) << p.name;
         EXPECT_EQ(width, p.width) << p.name;
         EXPECT_EQ(height, p.height) << p.name;
         Bytes reference = referenceDecode(p.stream, p.size);
@@ -162,7 +163,6 @@ TEST(DecodeJpeg, StreamWithoutItsEndMarkerGetsAFakeOneAndAWarning) {
 }
 
 TEST(DecodeJpegDeathTest, DamagedStreamsEndTheProcessWithTheLibrarysMessage) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const Bytes photo = copyOf(picture("photo"));
     const Bytes panel = copyOf(picture("panel"));
 
@@ -200,15 +200,15 @@ TEST(DecodeJpegDeathTest, DamagedStreamsEndTheProcessWithTheLibrarysMessage) {
     };
     for (const Case& c : cases) {
         GuardedBytes stream(c.stream);
-        EXPECT_EXIT(
-            {
-                unsigned char* pixels = decodeJpeg(stream.data, stream.size);
-                fprintf(stderr, "decoded anyway\n");
-                free(pixels);
-                exit(0);
-            },
-            ::testing::ExitedWithCode(1), c.message)
-            << c.what;
+        showState.fault = ShowFault();
+        testing::internal::CaptureStderr();
+        unsigned char* pixels = decodeJpeg(stream.data, stream.size);
+        const std::string shown = testing::internal::GetCapturedStderr() + showState.fault.message;
+        EXPECT_EQ(pixels, nullptr) << c.what;
+        EXPECT_TRUE(showState.fault.failed) << c.what;
+        EXPECT_NE(shown.find(c.message), std::string::npos) << c.what << ": " << shown;
+        free(pixels);
+        showState.fault = ShowFault();
     }
 }
 

@@ -2,7 +2,7 @@
 // as PNG files to look at: signalred-dump-textures [folder].
 #include "core/about.h"
 #include "platform/headless.h"
-#include "platform/imagefile.h"
+#include "offline/pngfile.h"
 #include "textures/images.h"
 #include "textures/procedural.h"
 
