@@ -6,8 +6,10 @@
 #include "core/state.h"
 #include "geometry/load3ds.h"
 #include "geometry/prepare.h"
+#include "platform/datafiles.h"
 
 #include <GL/gl.h>
+#include <string>
 
 MeshList* t80Model = nullptr;
 MeshList* boxModel = nullptr;
@@ -53,7 +55,8 @@ static ModelsLoad refuseModelSet(const MeshCounts& counts) {
 static ModelsLoad loadModel(const std::string& folder, int index, MeshCounts* counts,
                             MeshList** model) {
     const char* fileName = modelFiles[index];
-    const std::string path = folder.empty() ? fileName : folder + "/" + fileName;
+    // Without a folder: the working directory's file, else the installed one.
+    const std::string path = folder.empty() ? showDataPath(fileName) : folder + "/" + fileName;
     // What must stay after this file is built: one opening unit for each later file,
     // the display lists of the meshes read before, the textures, and the last unit,
     // which is never spent (the call that spends it ends the run). read3ds compares

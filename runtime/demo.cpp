@@ -5,14 +5,19 @@
 #include "core/state.h"
 #include "geometry/models.h"
 #include "platform/audio.h"
+#include "platform/datafiles.h"
 #include "platform/headless.h"
 #include "platform/sleep.h"
+#include "platform/xwindow.h"
 #include "runtime/clock.h"
 #include "runtime/livestats.h"
 #include "runtime/presentation.h"
+#include "runtime/resume.h"
+#include "runtime/screenfollow.h"
 #include "runtime/shutdown.h"
 #include "runtime/signals.h"
 #include "runtime/timeline.h"
+#include "runtime/windowplace.h"
 #include "textures/images.h"
 #include "textures/procedural.h"
 
@@ -21,12 +26,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unistd.h>
 
 static const char* const musicFile = "tembrix2.mp3";
+// What task bars and window managers show: the title, and the class (instance, class).
+static const char* const windowTitle = "Signal Red";
+static const char* const windowInstance = "signalred";
+static const char* const windowClass = "SignalRed";
 
+// True when the show covers the screen (game mode, or a window standing in for it).
+static bool coversScreen = false;
+
+// At (176, 132), or further up and left on a small screen, so it is all on the screen.
 static void openWindow(const char* title) {
+    WindowPlace place = windowPlace(glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT));
     glutInitWindowSize(640, 480);
-    glutInitWindowPosition(176, 132);
+    glutInitWindowPosition(place.x, place.y);
     windowId = glutCreateWindow(title);
 }
 
@@ -49,11 +65,22 @@ static void openFullScreen(const char* title) {
         windowId = glutCreateWindow(title);
         glutFullScreen();
     }
+    coversScreen = true;
+}
+
+// Ends the show, as ESC does, when a stop signal has come.
+static void endIfSignalled() {
+    if (int signal = pendingStopSignal()) {
+        showEndAsked = true;
+        endShowWith(stopSignalStatus(signal));
+    }
 }
 
 bool setupDemo() {
     if (!headlessActive()) glutSetWindow(1);
     if (loadModels().verdict != modelsLoaded) return false;
+    // The models take the longest; a stop signal need not wait for the textures too.
+    endIfSignalled();
     bindSphereMap();
     bindNoiseTexture();
     bindSilhouetteMask();
@@ -99,7 +126,9 @@ static void drawShownFrame() {
 }
 
 void onIdle() {
-    if (int signal = pendingStopSignal()) endShowWith(stopSignalStatus(signal));
+    endIfSignalled();
+    leaveOutStoppedTime();
+    if (coversScreen) followScreenSize(presenter.windowWidth, presenter.windowHeight);
     demoTime = float(demoClock());
     glutPostRedisplay();
 }
@@ -128,7 +157,10 @@ void onReshape(int width, int height) {
 
 void onKeyboard(unsigned char key, int, int) {
     int k = tolower(key);
-    if (k == 27) endShow();
+    if (k == 27) {
+        showEndAsked = true;
+        endShow();
+    }
     if (k == '+') skipCount += 1;
 }
 
@@ -139,7 +171,21 @@ void fatalSoundError(const char* message) {
     exit(1);
 }
 
+// The X server went away (killed, the session ended): one line, status 1. May run in a
+// signal handler: write and _exit only.
+static void displayLost() {
+    static const char message[] = "signalred: lost the connection to the X server\n";
+    ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
+    (void)written;
+    _exit(1);
+}
+
 int demoMain(int argc, char** argv) {
+    // First of all, so that a signal or the display's loss at any moment of the start-up
+    // ends the program in its own way.
+    installStopSignals();
+    installContinueHandler();
+    onDisplayLost(displayLost);
     glutInit(&argc, argv);
     bool useGameMode = true;
     for (int i = 0; i < argc; i++) {
@@ -148,10 +194,11 @@ int demoMain(int argc, char** argv) {
     }
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_DEPTH);
     if (useGameMode)
-        openFullScreen(argv[0]);
+        openFullScreen(windowTitle);
     else
-        openWindow(argv[0]);
-    installStopSignals();
+        openWindow(windowTitle);
+    setCurrentWindowClass(windowInstance, windowClass);
+    endIfSignalled();
     liveStatsStart();
     // Closing the window from the desktop returns from the main loop to the fade below.
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
@@ -160,6 +207,7 @@ int demoMain(int argc, char** argv) {
         printShowFault();
         exit(1);
     }
+    endIfSignalled();
 
     glutIdleFunc(onIdle);
     glutKeyboardFunc(onKeyboard);
@@ -171,10 +219,12 @@ int demoMain(int argc, char** argv) {
         return 1;
     }
     if (!audioInit(44100)) fatalSoundError("can't initialize sound device");
-    AudioHandle stream = audioStreamCreateFile(musicFile);
+    // The working directory's soundtrack, else the installed one.
+    const std::string musicPath = showDataPath(musicFile);
+    AudioHandle stream = audioStreamCreateFile(musicPath.c_str());
     AudioHandle music = 0;
     if (stream == 0) {
-        music = audioMusicLoad(musicFile);
+        music = audioMusicLoad(musicPath.c_str());
         if (music == 0) fatalSoundError("can't play the file");
     }
     audioStart();
@@ -183,6 +233,10 @@ int demoMain(int argc, char** argv) {
     audioSetVolume(99);
     glutSetCursor(GLUT_CURSOR_NONE);
     glutMainLoop();
+
+    // The window was closed from the desktop.
+    showEndAsked = true;
+    if (showEndingHook) showEndingHook(0);
 
     for (int volume = 100; volume >= 0; volume -= 5) {
         audioSetVolume(volume);

@@ -1,11 +1,14 @@
 // The live frame statistics: swap-to-swap durations from the performance counter, and
-// at a normal end the floor (frames that only scale the last picture and swap).
+// after the script's own end the floor (frames that only scale the last picture and
+// swap), cut short by any key, click or signal.
 #include "runtime/livestats.h"
 
 #include "platform/counter.h"
+#include "platform/xwindow.h"
 #include "runtime/framestats.h"
 #include "runtime/presentation.h"
 #include "runtime/shutdown.h"
+#include "runtime/signals.h"
 
 #include <GL/freeglut.h>
 #include <cstdio>
@@ -36,6 +39,8 @@ static void measureFloor() {
         if (previous != 0) segmentTimesAdd(stats.floor, secondsBetween(previous, now));
         previous = now;
         if (secondsBetween(start, now) > floorSeconds && stats.floor.frames >= 5) break;
+        // A key, a click, the window closed or a stop signal: nobody waits for the floor.
+        if (pendingStopSignal() != 0 || takeWaitingInput()) break;
     }
 }
 
@@ -56,9 +61,10 @@ static void report(int status) {
     stats.windowWidth = presenter.windowWidth;
     stats.windowHeight = presenter.windowHeight;
     stats.mode = modeName(plan);
-    // A signal asks for a quick end: no floor then. Drawn directly, a frame adds
-    // nothing to the scenes' work, so there is no floor to measure.
-    if (status == 0 && plan.mode != presentDirect) measureFloor();
+    // Only after the script's own end, while nothing waits: ESC, a signal or a closed
+    // window ask for a quick end, and the floor stops at once when one comes during it.
+    // Drawn directly, a frame adds nothing to the scenes' work: no floor to measure.
+    if (status == 0 && !showEndAsked && plan.mode != presentDirect) measureFloor();
     fputs(frameStatsReport(stats).c_str(), stderr);
     fflush(stderr);
 }

@@ -3,6 +3,8 @@
 #include "runtime/shutdown.h"
 
 #include "platform/audio.h"
+#include "platform/xwindow.h"
+#include "runtime/signals.h"
 
 #include <GL/freeglut.h>
 #include <cstdlib>
@@ -10,15 +12,19 @@
 int windowId = 0;
 bool gameModeActive = false;
 void (*showEndingHook)(int status) = nullptr;
+bool showEndAsked = false;
 
 void leaveGameMode() {
     if (!gameModeActive) return;
     gameModeActive = false;
+    // The desktop's mode is given back as far as it still exists.
+    ignoreDisplayErrors();
     glutLeaveGameMode();
 }
 
 void endShowWith(int status) {
     if (showEndingHook) showEndingHook(status);
+    if (status == 0 && pendingStopSignal() != 0) status = stopSignalStatus(pendingStopSignal());
     audioFree();
     if (gameModeActive)
         leaveGameMode();

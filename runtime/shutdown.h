@@ -10,10 +10,15 @@ extern bool gameModeActive;
 // frame statistics); null for none.
 extern void (*showEndingHook)(int status);
 
+// True once the user or the system asked for the end (ESC, a stop signal, the window
+// closed): nothing may delay the exit then.
+extern bool showEndAsked;
+
 // Ends the show with status 0 (ESC, the end of the script).
 [[noreturn]] void endShow();
 // Runs the hook, releases the audio, gives the desktop back (leaves game mode or
-// destroys the window) and exits with `status`.
+// destroys the window) and exits with `status`; with a stop signal's status instead of
+// 0 when one came while the hook ran.
 [[noreturn]] void endShowWith(int status);
 // Leaves game mode when it is active; does nothing otherwise. Registered with atexit
 // once game mode is entered, so every exit (the failure paths too) restores the mode.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <csignal>
 #include <cstdint>
@@ -156,7 +158,8 @@ TEST_F(Capture, InterruptedVideoIsStillPlayable) {
     ASSERT_NE(holds, std::string::npos) << error;
     long written = std::stol(error.substr(holds + 10));
     EXPECT_GT(written, 0);
-    EXPECT_NE(error.find("\r" + std::to_string(written) + " of "), std::string::npos) << error;
+    EXPECT_NE(("\n" + error).find("\n" + std::to_string(written) + " of "), std::string::npos)
+        << error;
     std::string probe;
     EXPECT_EQ(
         runCommand("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" + video + "'",
@@ -164,6 +167,29 @@ TEST_F(Capture, InterruptedVideoIsStillPlayable) {
         0);
     EXPECT_NE(probe.find("h264"), std::string::npos) << probe;
     EXPECT_NE(probe.find("aac"), std::string::npos) << probe;
+}
+
+// Into a file or pipe the progress comes as whole lines, one each 5% of the frames; on a
+// terminal it is one line rewritten in place.
+TEST_F(Capture, ProgressInPlaceOnATerminalOnlyAFewLinesOtherwise) {
+    const std::string capture = std::string(SIGNALRED_CAPTURE) + " --assets '" + assets +
+                                "' --size 64x48 --fps 10 --to 4 --hashes /dev/null";
+    std::string logged;
+    ASSERT_EQ(runCommand(capture + " 2>&1", "", &logged), 0) << logged;
+    EXPECT_EQ(logged.find('\r'), std::string::npos) << logged;
+    size_t lines = std::count(logged.begin(), logged.end(), '\n');
+    EXPECT_GE(lines, 2u) << logged;
+    EXPECT_LE(lines, 21u) << logged;
+    // The last line: every frame written.
+    size_t last = logged.rfind('\n', logged.size() - 2);
+    EXPECT_NE(logged.find(" frames written (100.0%)", last), std::string::npos) << logged;
+
+    std::string shown;
+    ASSERT_EQ(runCommand("script -qec \"" + capture + "\" /dev/null", "", &shown), 0) << shown;
+    // A pseudo-terminal turns each line break into "\r\n"; a rewrite is a bare "\r".
+    size_t rewrite = shown.find("   \r");
+    ASSERT_NE(rewrite, std::string::npos) << shown;
+    EXPECT_NE(shown.find(" frames written (100.0%)", rewrite), std::string::npos) << shown;
 }
 
 TEST_F(Capture, BadRequestsAreRefusedClearly) {
@@ -430,6 +456,7 @@ TEST_F(Capture, EveryOptionOfTheUsageTextWorks) {
     } runs[] = {
         {{"-h"}, ""},
         {{"--help"}, ""},
+        {{"--version"}, ""},
         {{"--assets", assets, "-o", "a.mp4", "--size", "64x48", "--fps", "10", "--to", "0.3",
           "--preset", "veryfast"},
          "a.mp4"},
@@ -467,12 +494,15 @@ TEST_F(Capture, EveryOptionOfTheUsageTextWorks) {
         for (const std::string& arg : run.args)
             if (arg.size() > 1 && arg[0] == '-') used.insert(arg);
     }
-    EXPECT_NE(readFile(dir + "/option7/stdout.txt").size(), 0u);
-    std::string png = readFile(dir + "/option5/one.png");
+    EXPECT_NE(readFile(dir + "/option8/stdout.txt").size(), 0u);
+    EXPECT_EQ(readFile(dir + "/option2/stdout.txt").rfind("signalred-capture ", 0), 0u);
+    std::string png = readFile(dir + "/option6/one.png");
     ASSERT_GE(png.size(), 24u);
     EXPECT_EQ((uint8_t(png[18]) << 8) | uint8_t(png[19]), 640); // IHDR width
-    // Every option the usage text names was run above.
+    // Every option the usage text names was run above (the text up to the note on
+    // flashing lights, which names the show's options).
     std::string usage = readFile(dir + "/option1/stdout.txt");
+    usage = usage.substr(0, usage.find("\n\n"));
     for (size_t at = usage.find('-'); at != std::string::npos; at = usage.find('-', at + 1)) {
         if (at > 0 && usage[at - 1] != ' ' && usage[at - 1] != '\n') continue;
         size_t end = usage.find_first_of(" ,\n", at);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 #include <vector>
@@ -399,7 +400,7 @@ TEST_P(StopSignal, EndsTheShowAtOnceWithItsStatus) {
     printf("[ signal   ] %s: ended %.2f s after the signal\n", c.name, took);
     // The window is gone with the process; nothing is left on the screen but black.
     std::string left;
-    runCommand("xdotool search --onlyvisible --name signalred 2>/dev/null", desktop.server.display,
+    runCommand("xdotool search --onlyvisible --class SignalRed 2>/dev/null", desktop.server.display,
                &left);
     EXPECT_EQ(left, "");
 }
@@ -463,6 +464,313 @@ TEST(FrameStatistics, PrintedAtTheEndOfTheShow) {
         EXPECT_GT(fps, 0.5);
         EXPECT_GE(worst * fps, 1000.0 * 0.999) << "the worst frame is shorter than the mean";
     }
+}
+
+// -window on a screen smaller than the usual place allows: the window with its frame
+// (title bar, borders, close button) is wholly on the screen.
+TEST(SmallScreen, TheWindowAndItsFrameAreOnTheScreen) {
+    struct Size {
+        int width, height;
+    } sizes[] = {{800, 600}, {1024, 600}};
+    for (const Size& size : sizes) {
+        Desktop desktop;
+        ASSERT_TRUE(desktop.start(size.width, size.height, true));
+        Child show = desktop.startShow({"-window"});
+        std::string window = desktop.waitForWindow(show);
+        ASSERT_FALSE(window.empty()) << readFile(show.stderrPath);
+        usleep(500000);
+        Rect client = desktop.geometry(window);
+        std::string extents;
+        runCommand("xprop -id " + window + " _NET_FRAME_EXTENTS | sed 's/^[^=]*= //'",
+                   desktop.server.display, &extents);
+        int left = 0, right = 0, top = 0, bottom = 0;
+        ASSERT_EQ(sscanf(extents.c_str(), "%d, %d, %d, %d", &left, &right, &top, &bottom), 4)
+            << extents;
+        EXPECT_GT(top, 0) << "no frame from the window manager";
+        EXPECT_EQ(client.width, 640);
+        EXPECT_EQ(client.height, 480);
+        EXPECT_GE(client.x - left, 0) << size.width << "x" << size.height;
+        EXPECT_GE(client.y - top, 0) << size.width << "x" << size.height;
+        EXPECT_LE(client.x + client.width + right, size.width) << size.width << "x" << size.height;
+        EXPECT_LE(client.y + client.height + bottom, size.height)
+            << size.width << "x" << size.height;
+        desktop.keys(window, "Escape");
+        EXPECT_EQ(waitProgram(show, 10), 0);
+    }
+}
+
+// With SIGNALRED_STATS=1, ESC and SIGTERM end the show within a second with their own
+// status and the statistics, during the show and during the floor measured after its end.
+TEST(FrameStatistics, NeverDelayAnExit) {
+    struct Case {
+        const char* name;
+        bool atTheEnd; // acted 0.8 s after the script's end, while the floor is measured
+        bool key;      // ESC, else SIGTERM
+        int status;
+    } cases[] = {
+        {"ESC during the show", false, true, 0},
+        {"SIGTERM during the show", false, false, 143},
+        {"ESC during the floor", true, true, 0},
+        {"SIGTERM during the floor", true, false, 143},
+    };
+    for (const Case& c : cases) {
+        Desktop desktop;
+        ASSERT_TRUE(desktop.start(1024, 768, false));
+        Child show = desktop.startShow({}, {"SIGNALRED_STATS=1"});
+        std::string window = desktop.waitForWindow(show);
+        ASSERT_FALSE(window.empty()) << readFile(show.stderrPath);
+        // Past the start-up (the models load after the window opens).
+        usleep(2000000);
+        if (c.atTheEnd) {
+            desktop.keys(window, "--repeat 34 plus");
+            usleep(800000);
+            ASSERT_TRUE(programRunning(show)) << c.name << ": the floor was not measured";
+        }
+        double acted = seconds();
+        if (c.key)
+            runCommand("xdotool key Escape", desktop.server.display);
+        else
+            kill(show.pid, SIGTERM);
+        EXPECT_EQ(waitProgram(show, 10), c.status) << c.name;
+        double took = seconds() - acted;
+        EXPECT_LT(took, 1.0) << c.name;
+        printf("[ stats    ] %s: ended %.2f s after\n", c.name, took);
+        std::string report = readFile(show.stderrPath);
+        EXPECT_EQ(report.find("signalred: frame statistics, 1024 x 768 window"), 0u) << report;
+        EXPECT_NE(report.find("\nwhole show  "), std::string::npos) << c.name << report;
+    }
+}
+
+// Closed through the window manager (openbox's Alt+F4): status 0 and the statistics.
+TEST(FrameStatistics, PrintedWhenTheWindowIsClosed) {
+    Desktop desktop;
+    ASSERT_TRUE(desktop.start(1024, 768, true));
+    Child show = desktop.startShow({"-window"}, {"SIGNALRED_STATS=1"});
+    std::string window = desktop.waitForWindow(show);
+    ASSERT_FALSE(window.empty()) << readFile(show.stderrPath);
+    usleep(500000);
+    desktop.keys(window, "alt+F4");
+    EXPECT_EQ(waitProgram(show, 10), 0) << readFile(show.stderrPath);
+    std::string report = readFile(show.stderrPath);
+    EXPECT_EQ(report.find("signalred: frame statistics, 640 x 480 window"), 0u) << report;
+    EXPECT_NE(report.find("\nwhole show  "), std::string::npos) << report;
+}
+
+// A signal right after the start: the handlers are there before anything takes time,
+// so the process ends by exit with 128 + the signal, not killed by it. A Python parent
+// tells the two apart (a negative return code is a death by signal), and reads from
+// /proc when the handler was in place: a signal sent before the program's own code runs
+// (the dynamic loader maps some 80 libraries first, slow on a busy machine) can only
+// kill it, so there the case is only reported. "first" sends the signal the moment the
+// handler is in place.
+TEST(EarlySignal, EndsWithItsStatusByExit) {
+    struct Case {
+        const char* signal;
+        const char* after; // seconds, or "first"
+        int status;
+    } cases[] = {{"SIGTERM", "first", 143},
+                 {"SIGTERM", "0.05", 143},
+                 {"SIGINT", "0.05", 130},
+                 {"SIGTERM", "0.3", 143}};
+    Desktop desktop;
+    ASSERT_TRUE(desktop.start(1024, 768, false));
+    for (const Case& c : cases) {
+        std::string script = std::string("import signal, subprocess, time, os\n") +
+                             "def caught(pid, sig):\n"
+                             "    for line in open('/proc/%d/status' % pid):\n"
+                             "        if line.startswith('SigCgt:'): return int(line.split()[1], "
+                             "16) >> (sig - 1) & 1\n"
+                             "    return 0\n"
+                             "sig = signal." +
+                             c.signal + "\n" + "p = subprocess.Popen(['" + program() +
+                             "', '-window'], cwd='" + desktop.dir +
+                             "', env=dict(os.environ, SDL_AUDIODRIVER='dummy'))\n" + "after = '" +
+                             c.after + "'\n" +
+                             "if after == 'first':\n"
+                             "    while not caught(p.pid, sig): time.sleep(0.0005)\n"
+                             "else:\n"
+                             "    time.sleep(float(after))\n"
+                             "ready = caught(p.pid, sig)\n"
+                             "p.send_signal(sig)\n"
+                             "start = time.monotonic()\n"
+                             "code = p.wait(timeout=20)\n"
+                             "print(code, round(time.monotonic() - start, 2), ready)\n";
+        std::string out;
+        runCommand("python3 - <<'EOF'\n" + script + "EOF\n", desktop.server.display, &out);
+        int code = 0, ready = 0;
+        double took = 0;
+        ASSERT_EQ(sscanf(out.c_str(), "%d %lf %d", &code, &took, &ready), 3) << out;
+        printf("[ signal   ] %s %s s after the start (handler %s): status %d, %.2f s later\n",
+               c.signal, c.after, ready ? "in place" : "not yet in place", code, took);
+        if (!ready) continue;
+        EXPECT_EQ(code, c.status) << c.signal << " after " << c.after << " s";
+        // Once the step of the start-up under way is done (the window, the models): a
+        // second or two on a busy machine.
+        EXPECT_LT(took, 5.0) << c.signal << " after " << c.after << " s";
+    }
+}
+
+// The X server killed at several moments of the start-up and the show: status 1 and one
+// line that says so (GLUT's own when the server was gone before it connected), never a
+// crash.
+TEST(DisplayLoss, EndsWithStatusOneAndOneLine) {
+    for (double after : {0.05, 0.1, 0.15, 0.2, 0.25, 0.3, 0.5, 1.0, 2.5}) {
+        Desktop desktop;
+        ASSERT_TRUE(desktop.start(1024, 768, false));
+        Child show = desktop.startShow({});
+        usleep(useconds_t(after * 1e6));
+        kill(desktop.server.pid, SIGKILL);
+        int status = waitProgram(show, 20);
+        std::string error = readFile(show.stderrPath);
+        EXPECT_EQ(status, 1) << after << " s: " << error;
+        bool ours = error == "signalred: lost the connection to the X server\n";
+        bool glut = error.rfind("freeglut", 0) == 0 &&
+                    error.find("failed to open display") != std::string::npos &&
+                    std::count(error.begin(), error.end(), '\n') == 1;
+        EXPECT_TRUE(ours || glut) << after << " s: " << error;
+        printf("[ display  ] killed %.2f s after the start: status %d, %s", after, status,
+               error.c_str());
+    }
+}
+
+// An X server whose screen can change its size: Xorg with the dummy video driver (Xvfb
+// keeps the size it starts with). Root only; display empty when it did not start.
+struct ResizableServer {
+    Child server;
+    std::string display, dir;
+
+    bool start() {
+        dir = makeTempDir();
+        FILE* conf = fopen((dir + "/dummy.conf").c_str(), "w");
+        if (!conf) return false;
+        fputs("Section \"Device\"\n Identifier \"dummy\"\n Driver \"dummy\"\n VideoRam 64000\n"
+              "EndSection\n"
+              "Section \"Monitor\"\n Identifier \"monitor\"\n HorizSync 5.0-1000.0\n"
+              " VertRefresh 5.0-200.0\nEndSection\n"
+              "Section \"Screen\"\n Identifier \"screen\"\n Device \"dummy\"\n"
+              " Monitor \"monitor\"\n DefaultDepth 24\n SubSection \"Display\"\n  Depth 24\n"
+              "  Virtual 1920 1080\n EndSubSection\nEndSection\n",
+              conf);
+        fclose(conf);
+        server = startProgram({"/bin/sh", "-c",
+                               "exec Xorg -displayfd 3 -config '" + dir +
+                                   "/dummy.conf' -noreset -nolisten tcp -logfile '" + dir +
+                                   "/xorg.log' 3>'" + dir + "/display'"},
+                              dir, {});
+        for (int i = 0; i < 200 && display.empty() && programRunning(server); i++) {
+            std::string number = readFile(dir + "/display");
+            if (!number.empty() && number.back() == '\n')
+                display = ":" + number.substr(0, number.size() - 1);
+            else
+                usleep(100000);
+        }
+        return !display.empty();
+    }
+    ~ResizableServer() {
+        if (server.pid > 0) {
+            kill(server.pid, SIGTERM);
+            waitProgram(server, 10);
+        }
+        if (!dir.empty()) runCommand("rm -rf '" + dir + "'", "");
+    }
+};
+
+// Full screen without a window manager (GLUT's game mode window, at the screen's size),
+// then the screen changes from 1400 x 1050 to
+// 1024 x 576 (xrandr): the window covers the new screen, and the picture is its centred
+// 4:3 box (768 x 576 from x = 128) with black bars to the left and right.
+TEST(ScreenSizeChange, FullScreenFollowsWithoutAWindowManager) {
+    if (geteuid() != 0) GTEST_SKIP() << "the resizable X server (Xorg) needs root";
+    if (access("/usr/bin/Xorg", X_OK) != 0 || access("/usr/bin/xrandr", X_OK) != 0)
+        GTEST_SKIP() << "no Xorg or xrandr (scripts/install-deps installs them)";
+    ResizableServer x;
+    ASSERT_TRUE(x.start()) << readFile(x.dir + "/xorg.log");
+    ASSERT_EQ(runCommand("xrandr --output DUMMY0 --mode 1400x1050", x.display), 0);
+    copyModels(x.dir);
+    ASSERT_TRUE(makeTestMp3(x.dir + "/tembrix2.mp3", 30));
+    Child show = startProgram({program()}, x.dir,
+                              {"DISPLAY=" + x.display, "SDL_AUDIODRIVER=dummy",
+                               "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"});
+    std::string window = waitForShowWindow(show, x.display, 30);
+    ASSERT_FALSE(window.empty()) << readFile(show.stderrPath);
+    usleep(2000000);
+    // To the orbit stretch, whose picture holds steady.
+    runCommand("xdotool windowfocus --sync " + window + " key --delay 0 --repeat 20 plus",
+               x.display);
+    ASSERT_EQ(runCommand("xrandr --output DUMMY0 --mode 1024x576", x.display), 0);
+    usleep(2000000);
+    std::string geometry;
+    runCommand("xdotool getwindowgeometry --shell " + window, x.display, &geometry);
+    EXPECT_NE(geometry.find("X=0\nY=0\nWIDTH=1024\nHEIGHT=576\n"), std::string::npos) << geometry;
+    Picture screen;
+    ASSERT_TRUE(grabScreen(x.display, &screen));
+    ASSERT_EQ(screen.width, 1024);
+    ASSERT_EQ(screen.height, 576);
+    long barsLit = 0, boxLit = 0;
+    for (int y = 0; y < screen.height; y++) {
+        for (int x0 = 0; x0 < screen.width; x0++) {
+            const unsigned char* p = screen.at(x0, y);
+            bool lit = p[0] > 8 || p[1] > 8 || p[2] > 8;
+            bool inBox = x0 >= 128 && x0 < 896;
+            (inBox ? boxLit : barsLit) += lit;
+        }
+    }
+    EXPECT_EQ(barsLit, 0) << "the bars are not black";
+    EXPECT_GT(boxLit, 768L * 576 / 20) << "the box shows no picture";
+    // The emblem in the picture's top-left corner stands just inside the box's left edge.
+    int first = screen.width;
+    for (int y = 0; y < screen.height / 4; y++)
+        for (int x0 = 0; x0 < screen.width; x0++) {
+            const unsigned char* p = screen.at(x0, y);
+            if (p[0] > 64 && p[0] > 2 * p[1]) first = std::min(first, x0);
+        }
+    EXPECT_GE(first, 128) << "leftmost red column of the emblem";
+    EXPECT_LT(first, 128 + 40) << "leftmost red column of the emblem";
+    kill(show.pid, SIGTERM);
+    EXPECT_EQ(waitProgram(show, 10), 143);
+}
+
+// Stopped and continued (SIGSTOP, SIGCONT) for six seconds: the pictures keep to the
+// music. The sound is recorded by SDL's disk driver, which writes the music as it plays;
+// 31 presses of '+' leave three timeline units (15.6 s) of the show's clock to run, so
+// the music recorded when the show ends is what played while the clock ran. A run that
+// was stopped must record as much music as one that was not (a clock that counted the
+// stopped time ends the show six seconds of music early).
+TEST(StopAndContinue, PicturesAndMusicStayInStep) {
+    auto recordedSeconds = [](bool stopped) -> double {
+        Desktop desktop;
+        if (!desktop.start(1024, 768, false)) return -1;
+        if (!makeTestMp3(desktop.dir + "/tembrix2.mp3", 40)) return -1;
+        std::string audio = desktop.dir + "/audio.raw";
+        std::vector<std::string> argv = {program(), "-window"};
+        Child show = startProgram(argv, desktop.dir,
+                                  {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + audio,
+                                   "DISPLAY=" + desktop.server.display,
+                                   "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"});
+        std::string window = desktop.waitForWindow(show);
+        if (window.empty()) return -1;
+        usleep(300000);
+        desktop.keys(window, "--repeat 31 plus");
+        sleep(2);
+        if (stopped) {
+            kill(show.pid, SIGSTOP);
+            sleep(6);
+            kill(show.pid, SIGCONT);
+        }
+        if (waitProgram(show, 60) != 0) return -1;
+        struct stat info;
+        if (stat(audio.c_str(), &info) != 0) return -1;
+        // 16-bit stereo at 44100 Hz.
+        return double(info.st_size) / (44100.0 * 4);
+    };
+    double straight = recordedSeconds(false);
+    double stopped = recordedSeconds(true);
+    printf("[ stop     ] music recorded by the end: %.2f s straight, %.2f s stopped for 6 s\n",
+           straight, stopped);
+    ASSERT_GT(straight, 5.0);
+    ASSERT_GT(stopped, 0.0);
+    // The disk driver's pace follows the machine's load; the fault would be 6 s.
+    EXPECT_NEAR(stopped, straight, 2.0);
 }
 
 } // namespace

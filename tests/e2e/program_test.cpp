@@ -440,7 +440,7 @@ TEST(FullScreen, WithoutArgumentsTheWindowCoversTheScreen) {
                               {"SDL_AUDIODRIVER=dummy", "DISPLAY=" + server.display});
     std::string geometry;
     for (int i = 0; i < 100; i++) {
-        runCommand("xdotool search --onlyvisible --name signalred getwindowgeometry --shell",
+        runCommand("xdotool search --onlyvisible --class SignalRed getwindowgeometry --shell",
                    server.display, &geometry);
         if (geometry.find("WIDTH=1024") != std::string::npos) break;
         usleep(100000);

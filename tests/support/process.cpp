@@ -150,7 +150,7 @@ bool readPicture(const std::string& path, Picture* picture) {
 std::string waitForShowWindow(const Child& show, const std::string& display, double seconds) {
     std::string id;
     for (int i = 0; i < int(seconds * 10) && id.empty() && programRunning(show); i++) {
-        runCommand("xdotool search --onlyvisible --name signalred 2>/dev/null | head -n 1", display,
+        runCommand("xdotool search --onlyvisible --class SignalRed 2>/dev/null | head -n 1", display,
                    &id);
         while (!id.empty() && (id.back() == '\n' || id.back() == ' '))
             id.pop_back();

@@ -11,10 +11,12 @@
 #include "tools/capture/soundtrack.h"
 #include "tools/capture/writer.h"
 
+#include "core/about.h"
 #include "core/render.h"
 #include "core/state.h"
 #include "geometry/load3ds.h"
 #include "geometry/models.h"
+#include "platform/datafiles.h"
 #include "platform/headless.h"
 #include "runtime/clock.h"
 #include "runtime/demo.h"
@@ -57,7 +59,8 @@ static const char* const usage =
     "      --from T --to T      capture only frames with demoTime in [from, to) (default\n"
     "                           0 and 34); the frames before are not drawn, but their\n"
     "                           random numbers are, so every frame equals a full run's\n"
-    "      --assets DIR         folder with the four models and tembrix2.mp3 (default .)\n"
+    "      --assets DIR         folder with the four models and tembrix2.mp3 (default: the\n"
+    "                           working directory, else the installed data folder)\n"
     "      --jobs N             render in N processes at once, each a stretch of the\n"
     "                           frames, joined into one output (1 to 1000; default 1)\n"
     "      --part K/N           render only the K-th of N equal stretches of the frames:\n"
@@ -66,6 +69,7 @@ static const char* const usage =
     "      --join PART...       join part files, in any order, into --output FILE.mp4 or\n"
     "                           --hashes FILE; every part 1/N to N/N of one capture\n"
     "  -h, --help               this text\n"
+    "      --version            the version\n"
     "Outputs: a new file, a regular file (replaced only when the capture is complete),\n"
     "a symbolic link to one (followed), a character device such as /dev/null, or - for\n"
     "standard output; never a file the capture reads.\n"
@@ -154,27 +158,42 @@ static void exitOnShowFault() {
     exit(1);
 }
 
+// Progress on standard error: on a terminal one line rewritten in place twice a second;
+// into a file or pipe a line of its own each time another 5% of the frames is done.
+static bool progressInPlace() {
+    static const bool terminal = isatty(STDERR_FILENO) != 0;
+    return terminal;
+}
+
 static void progress(int64_t done, int64_t total, double started) {
     static double lastPrint = 0;
+    static int lastStep = 0;
     double now = nowSeconds();
-    if (now - lastPrint < 0.5) return;
+    if (progressInPlace()) {
+        if (now - lastPrint < 0.5) return;
+    } else {
+        int step = int(20 * done / total);
+        if (step <= lastStep || done == total) return;
+        lastStep = step;
+    }
     lastPrint = now;
     double fps = done / std::max(now - started, 1e-9);
     double left = fps > 0 ? (total - done) / fps : 0;
-    fprintf(stderr, "\rframe %lld of %lld (%.1f%%), %.1f frames/s, %d:%02d left   ",
-            (long long)done, (long long)total, 100.0 * done / total, fps, int(left) / 60,
-            int(left) % 60);
+    fprintf(stderr, "%sframe %lld of %lld (%.1f%%), %.1f frames/s, %d:%02d left%s",
+            progressInPlace() ? "\r" : "", (long long)done, (long long)total, 100.0 * done / total,
+            fps, int(left) / 60, int(left) % 60, progressInPlace() ? "   " : "\n");
 }
 
 static void finalProgress(int64_t written, int64_t total, double started) {
     double took = nowSeconds() - started;
-    fprintf(stderr, "\r%lld of %lld frames written (%.1f%%) in %.1f s, %.1f frames/s      \n",
-            (long long)written, (long long)total, 100.0 * written / total, took,
-            written / std::max(took, 1e-9));
+    fprintf(stderr, "%s%lld of %lld frames written (%.1f%%) in %.1f s, %.1f frames/s%s\n",
+            progressInPlace() ? "\r" : "", (long long)written, (long long)total,
+            100.0 * written / total, took, written / std::max(took, 1e-9),
+            progressInPlace() ? "      " : "");
 }
 
 struct Request {
-    std::string output, framesDir, hashes, assets = ".", preset;
+    std::string output, framesDir, hashes, assets, preset;
     std::string fpsText, fromText, toText;      // as given, handed on to the parts of --jobs
     int jobs = 1, partIndex = 0, partCount = 0; // --jobs; --part K/N (0 when not given)
     std::vector<std::string> join;              // --join: the part files
@@ -241,7 +260,10 @@ static Request parseArguments(int argc, char** argv) {
             if (!parseTime(value(), arg == "--to", time))
                 refuse(std::string("bad time '") + argv[i] + "': give demoTime from 0 to 34");
         } else if (arg == "-h" || arg == "--help") {
-            fputs(usage, stdout);
+            printf("%s\n%s", usage, flashingLightsNote);
+            exit(0);
+        } else if (arg == "--version") {
+            printf("signalred-capture %s\n", projectVersion());
             exit(0);
         } else {
             refuse("unknown argument '" + arg + "'\n" + usage);
@@ -409,7 +431,9 @@ int main(int argc, char** argv) {
     encoding.rate = request.rate;
     if (!request.preset.empty()) encoding.preset = request.preset;
 
-    const std::string assetsDir = absolutePath(request.assets);
+    const std::string assetsDir =
+        absolutePath(request.assets.empty() ? showDataFolder("t80.3ds") : request.assets);
+    request.assets = assetsDir; // the parts of --jobs read the same folder
     std::vector<std::string> inputs;
     for (const char* model : {"t80.3ds", "box2.3ds", "p08luger.3ds", "mini_me4.3ds"})
         inputs.push_back(assetsDir + "/" + model);

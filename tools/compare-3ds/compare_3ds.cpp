@@ -1,5 +1,6 @@
 // compare_3ds: reads 3DS files with load3ds and with lib3ds and compares them mesh by
 // mesh. Usage: compare_3ds file...; prints one row per mesh, status 1 on a mismatch.
+#include "core/about.h"
 #include "core/state.h"
 #include "core/render.h"
 #include "geometry/load3ds.h"
@@ -161,7 +162,24 @@ static bool compareFile(const char* path) {
     return same;
 }
 
+static const char* const usage =
+    "usage: compare_3ds FILE.3ds...\n"
+    "       compare_3ds --help | --version\n"
+    "Reads each 3DS file with the show's reader and with lib3ds and prints a table of\n"
+    "their meshes side by side.\n"
+    "Exit status: 0 every file reads the same; 1 a file differs.\n";
+
 int main(int argc, char** argv) {
+    switch (infoRequested(argc, argv)) {
+    case infoHelp:
+        printf("%s\n%s", usage, flashingLightsNote);
+        return 0;
+    case infoVersion:
+        printf("compare_3ds %s\n", projectVersion());
+        return 0;
+    case infoNone:
+        break;
+    }
     printf(
         "| file | mesh | vertices load3ds / lib3ds | faces load3ds / lib3ds | first, last vertex | "
         "result |\n|---|---|---|---|---|---|\n");

@@ -1,5 +1,6 @@
 // Writes the nine textures as the GL holds them after their binders' first calls,
 // as PNG files to look at: signalred-dump-textures [folder].
+#include "core/about.h"
 #include "platform/headless.h"
 #include "offline/pngfile.h"
 #include "textures/images.h"
@@ -38,7 +39,24 @@ static bool dumpBoundTexture(const std::string& folder, const char* name) {
     return true;
 }
 
+static const char* const usage =
+    "usage: signalred-dump-textures [FOLDER]\n"
+    "       signalred-dump-textures --help | --version\n"
+    "Writes the show's nine textures as PNG files into FOLDER (default: the working\n"
+    "directory), NAME.png and, for textures with alpha, NAME-alpha.png.\n"
+    "Exit status: 0 written; 1 no headless OpenGL context, or a file not written.\n";
+
 int main(int argc, char** argv) {
+    switch (infoRequested(argc, argv)) {
+    case infoHelp:
+        printf("%s\n%s", usage, flashingLightsNote);
+        return 0;
+    case infoVersion:
+        printf("signalred-dump-textures %s\n", projectVersion());
+        return 0;
+    case infoNone:
+        break;
+    }
     std::string folder = argc > 1 ? argv[1] : ".";
     if (!headlessCreate(640, 480)) return 1;
     // In the show's start-up order, so the generator gives the show's numbers.

@@ -2,6 +2,8 @@
 // checks that a folder holds exactly what it would write.
 #include "tools/models/designs.h"
 
+#include "core/about.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,8 +11,20 @@
 
 static const char* const usage =
     "usage: make-models [--check] DIR\n"
+    "       make-models --help | --version\n"
     "  writes t80.3ds, box2.3ds, p08luger.3ds and mini_me4.3ds into DIR;\n"
     "  with --check, compares them with the files in DIR instead\n";
+
+// --help: the usage with what the exit status means.
+static const char* const help =
+    "usage: make-models [--check] DIR\n"
+    "       make-models --help | --version\n"
+    "Writes the show's four models, built from primitive shapes, into DIR: t80.3ds,\n"
+    "box2.3ds, p08luger.3ds and mini_me4.3ds.\n"
+    "  --check    compare the files in DIR with what would be written instead\n"
+    "  --help     this text;  --version  the version\n"
+    "Exit status: 0 written (or the same); 1 a file could not be written, or differs;\n"
+    "2 bad arguments.\n";
 
 struct Model {
     const char* fileName;
@@ -53,6 +67,16 @@ static void printSummary(const char* fileName, const std::vector<Object3ds>& obj
 }
 
 int main(int argc, char** argv) {
+    switch (infoRequested(argc, argv)) {
+    case infoHelp:
+        printf("%s\n%s", help, flashingLightsNote);
+        return 0;
+    case infoVersion:
+        printf("make-models %s\n", projectVersion());
+        return 0;
+    case infoNone:
+        break;
+    }
     bool check = false;
     const char* dir = nullptr;
     for (int i = 1; i < argc; i++) {

@@ -1,5 +1,6 @@
 // preview-model: loads and prepares one model file as the show does and draws it on
 // the headless context from a given camera into a PPM picture, for checking models.
+#include "core/about.h"
 #include "geometry/load3ds.h"
 #include "geometry/prepare.h"
 #include "platform/headless.h"
@@ -23,7 +24,10 @@ static const char* const usage =
     "  --mode flat|smooth|chrome|glow|mapped\n"
     "                         flat or smooth: lit grey; chrome: sphere-mapped with depth;\n"
     "                         glow: sphere-mapped, added, no depth; mapped: stored coordinates\n"
-    "  --nodepth              draw without the depth test\n";
+    "  --nodepth              draw without the depth test\n"
+    "       preview-model --help | --version\n"
+    "Exit status: 0 drawn; 1 the model could not be read or the picture not written;\n"
+    "2 bad arguments.\n";
 
 static void readNumbers(int argc, char** argv, int* i, double* out, int count) {
     for (int k = 0; k < count; k++) {
@@ -36,6 +40,16 @@ static void readNumbers(int argc, char** argv, int* i, double* out, int count) {
 }
 
 int main(int argc, char** argv) {
+    switch (infoRequested(argc, argv)) {
+    case infoHelp:
+        printf("%s\n%s", usage, flashingLightsNote);
+        return 0;
+    case infoVersion:
+        printf("preview-model %s\n", projectVersion());
+        return 0;
+    case infoNone:
+        break;
+    }
     if (argc < 3) {
         fputs(usage, stderr);
         return 2;

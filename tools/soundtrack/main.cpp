@@ -4,6 +4,8 @@
 #include "tools/soundtrack/mixdown.h"
 #include "tools/soundtrack/score.h"
 
+#include "core/about.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,7 +16,29 @@ static int usage() {
     return 2;
 }
 
+// --help: the usage with the options and exit statuses.
+static const char* const help =
+    "usage: make-soundtrack OUTPUT.mp3 [--wav OUTPUT.wav]\n"
+    "       make-soundtrack --compare EXISTING.mp3\n"
+    "       make-soundtrack --help | --version\n"
+    "Synthesises the show's music and encodes it as an MP3 (the show's tembrix2.mp3).\n"
+    "  --wav FILE        also write the mix as a WAV file\n"
+    "  --compare FILE    check that FILE is exactly what would be written\n"
+    "  --help            this text;  --version  the version\n"
+    "Exit status: 0 written (or the same); 1 encoding or writing failed, or the file\n"
+    "differs; 2 bad arguments.\n";
+
 int main(int argc, char** argv) {
+    switch (infoRequested(argc, argv)) {
+    case infoHelp:
+        printf("%s\n%s", help, flashingLightsNote);
+        return 0;
+    case infoVersion:
+        printf("make-soundtrack %s\n", projectVersion());
+        return 0;
+    case infoNone:
+        break;
+    }
     std::string output, wav, compare;
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "--wav") == 0 && i + 1 < argc) {

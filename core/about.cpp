@@ -1,0 +1,26 @@
+// The version string comes from the build (SIGNALRED_VERSION); the note is shared so that
+// every program warns alike.
+#include "core/about.h"
+
+#include <cstring>
+
+#ifndef SIGNALRED_VERSION
+#define SIGNALRED_VERSION "0.0.0"
+#endif
+
+const char* projectVersion() {
+    return SIGNALRED_VERSION;
+}
+
+const char* const flashingLightsNote =
+    "The show contains flashing lights and a strobe; viewers who are sensitive to\n"
+    "flashing light should watch it in calm mode: signalred -calm on the desktop,\n"
+    "signalred-capture --calm for a capture.\n";
+
+InfoRequest infoRequested(int argc, char** argv) {
+    for (int i = 1; i < argc; i++) {
+        if (strcmp(argv[i], "--help") == 0) return infoHelp;
+        if (strcmp(argv[i], "--version") == 0) return infoVersion;
+    }
+    return infoNone;
+}

@@ -1,0 +1,16 @@
+// Where the show's files (the four models and the soundtrack) are read from: the working
+// directory first, as always, then the folder the program stands in, then the installed
+// data folder (PREFIX/share/signalred for a program in PREFIX/bin).
+#pragma once
+#include <string>
+
+// The path to open for the show's file `name` (a bare file name): `name` itself when an
+// entry of that name (of any kind, a dangling symbolic link too) is in the working
+// directory; else the copy beside the program, else the installed copy, when one
+// exists; else `name`, so that what is missing is named as it always was.
+std::string showDataPath(const char* name);
+
+// The folder holding the show's files for a tool that reads them all from one place:
+// "." when the working directory holds `probe`, else the program's own folder or the
+// installed data folder when that one does; else ".".
+std::string showDataFolder(const char* probe);
