@@ -378,3 +378,32 @@ TEST(Soundtrack, KicksHoldTheGridThroughoutTheShow) {
         EXPECT_GE(found, int(0.9 * span.count)) << "kicks from beat " << span.first;
     }
 }
+
+TEST(Soundtrack, TheFigureAndTheFinaleAreMarked) {
+    const std::vector<int16_t>& music = playedMusic();
+    ASSERT_FALSE(music.empty());
+    // The band spectrum of the two seconds before a point against the two seconds after.
+    const long window = 2 * rate;
+    std::vector<double> novelty = spectralNovelty(monoOf(music), rate, window);
+    auto at = [&](double frame) { return novelty[size_t(std::lround(frame / noveltyHop))]; };
+    // The usual change inside a section: the median over every beat whose windows lie
+    // wholly within one section.
+    std::vector<double> inside;
+    for (size_t c = 0; c + 1 < cutCount; c++)
+        for (int beat = int(std::ceil(cuts[c] * 16)); beat < cuts[c + 1] * 16; beat++) {
+            long frame = beatFrame(beat);
+            if (frame - window >= unitFrame(cuts[c]) && frame + window <= unitFrame(cuts[c + 1]))
+                inside.push_back(at(double(frame)));
+        }
+    ASSERT_GE(inside.size(), 100u);
+    std::nth_element(inside.begin(), inside.begin() + long(inside.size() / 2), inside.end());
+    double median = inside[inside.size() / 2];
+    for (size_t c = 1; c + 1 < cutCount; c++) {
+        double ratio = at(double(unitFrame(cuts[c]))) / median;
+        std::printf("change at unit %g: %.2f x the median inside sections\n", cuts[c], ratio);
+        // Unit 22, where the acid takes over, and the finale at 25 are the turns a
+        // listener must not miss; every other cut stands out too.
+        double least = cuts[c] == 22.0 || cuts[c] == 25.0 ? 2.5 : 2.0;
+        EXPECT_GE(ratio, least) << "cut at unit " << cuts[c];
+    }
+}
