@@ -1,10 +1,14 @@
-// The shared linear congruential generator.
+// The linear congruential generator.
 // Its exact sequence is part of the show's look, so it is not the C library's.
 #include "core/random.h"
 
-uint32_t randomState = 1;
+#include "core/state.h"
+
+int Random::next() {
+    state = state * 214013u + 2531011u;
+    return int((state >> 16) & 0x7FFF);
+}
 
 int randomNext() {
-    randomState = randomState * 214013u + 2531011u;
-    return int((randomState >> 16) & 0x7FFF);
+    return showState.random.next();
 }

@@ -2,32 +2,27 @@
 // material, and noiseHash with its lazily shuffled permutation table.
 #include "core/render.h"
 
-#include "core/frame.h"
-#include "core/random.h"
+#include "core/state.h"
 
 #include <GL/gl.h>
 #include <cstdio>
 #include <cstdlib>
 
-int realityBudget = 500;
-int noiseTable[4096];
-
-static bool noiseTableBuilt = false;
 static float float4[4];
 
 void realityCheck(int site) {
-    realityBudget = realityBudget - 1;
-    if (realityBudget > 0) return;
+    showState.creationBudget -= 1;
+    if (showState.creationBudget > 0) return;
     printf("reality check failed (%i)\n", site);
     fflush(stdout);
     exit(1);
 }
 
-void brightColor(float r, float g, float b, float a) {
+void brightColor(float brightness, float r, float g, float b, float a) {
     glColor4f(r * brightness, g * brightness, b * brightness, a);
 }
 
-void brightMaterial(float r, float g, float b, float a) {
+void brightMaterial(float brightness, float r, float g, float b, float a) {
     glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE,
                  staticFloat4(r * brightness, g * brightness, b * brightness, a));
 }
@@ -57,6 +52,7 @@ void popAllAttributes() {
 }
 
 static void buildNoiseTable() {
+    int* noiseTable = showState.noiseTable;
     for (int i = 0; i < 4096; i++)
         noiseTable[i] = i;
     for (int pass = 0; pass < 2; pass++) {
@@ -67,18 +63,18 @@ static void buildNoiseTable() {
             noiseTable[j] = swap;
         }
     }
-    noiseTableBuilt = true;
+    showState.noiseTableBuilt = true;
 }
 
 void noiseHashReset() {
-    for (int& entry : noiseTable)
+    for (int& entry : showState.noiseTable)
         entry = 0;
-    noiseTableBuilt = false;
+    showState.noiseTableBuilt = false;
 }
 
 int noiseHash(int x, int y, int z) {
-    if (!noiseTableBuilt) buildNoiseTable();
-    const int* t = noiseTable;
+    if (!showState.noiseTableBuilt) buildNoiseTable();
+    const int* t = showState.noiseTable;
     // The sums wrap: they are taken in unsigned arithmetic, whose low 12 bits are those
     // of the two's-complement sums. The shifts stay on the signed inputs, arithmetic on
     // every compiler this builds with, so a negative coordinate keeps its high bits.

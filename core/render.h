@@ -2,17 +2,15 @@
 // colour and material, and the lattice hash over a shuffled permutation table.
 #pragma once
 
-// Units left in the creation budget; starts at 500 and never refills.
-extern int realityBudget;
-
-// Spends one unit of the creation budget for the calling `site`. The 500th call
-// prints "reality check failed (site)\n" on standard output and exits with status 1.
+// Spends one unit of the creation budget (showState.creationBudget) for the calling
+// `site`. The 500th call prints "reality check failed (site)\n" on standard output and
+// exits with status 1.
 void realityCheck(int site);
 
-// glColor4f with red, green and blue multiplied by brightness (alpha unscaled).
-void brightColor(float r, float g, float b, float a);
-// Front ambient-and-diffuse material, red, green and blue multiplied by brightness.
-void brightMaterial(float r, float g, float b, float a);
+// glColor4f with red, green and blue multiplied by `brightness` (alpha unscaled).
+void brightColor(float brightness, float r, float g, float b, float a);
+// Front ambient-and-diffuse material, red, green and blue multiplied by `brightness`.
+void brightMaterial(float brightness, float r, float g, float b, float a);
 // Writes the four values into one program-wide array and returns it; valid until
 // the next call.
 float* staticFloat4(float a, float b, float c, float d);
@@ -24,9 +22,7 @@ void pushAllAttributes();
 void popAllAttributes();
 
 // Hash of a lattice point onto 0..4095. The first call shuffles the permutation
-// table with 8192 draws of the shared random generator.
+// table (showState.noiseTable) with 8192 draws of the show's generator.
 int noiseHash(int x, int y, int z);
-// The permutation table (all 0 until the first noiseHash call).
-extern int noiseTable[4096];
 // Forgets the table so that the next noiseHash call shuffles it again (tests and tools).
 void noiseHashReset();

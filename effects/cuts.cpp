@@ -1,6 +1,5 @@
 // The two jump-cut scenes: one large model, flat-lit in grey or added as a
 // sphere-mapped glowing ghost, over a slowly pulsing dark red.
-#include "core/frame.h"
 #include "core/render.h"
 #include "effects/sceneframe.h"
 #include "effects/scenes.h"
@@ -11,15 +10,15 @@
 #include <cmath>
 
 // The red of the background, 0 to 0.05 times brightness, from the time on entry.
-static float pulsingRed(float t) {
-    return float((0.025 * std::sin(8.0 * double(t)) + 0.025) * brightness);
+static float pulsingRed(const FrameValues& frame) {
+    return float((0.025 * std::sin(8.0 * double(frame.sceneTime)) + 0.025) * frame.brightness);
 }
 
-// Replaces sceneTime by its jump-cut time and looks at the model from the orbit eye.
-static void lookFromJumpCut() {
+// Looks at the model from the orbit eye of the jump-cut time, which it returns.
+static float lookFromJumpCut(float sceneTime) {
     const float cut = jumpCutTime(sceneTime);
-    sceneTime = cut;
     sceneFrameLook(orbitEye(cut, 4.5f, 1.5f, 4.5f));
+    return cut;
 }
 
 // The window is 4:3 with the look-at point a third of the way up; near 0.6 narrows it.
@@ -27,14 +26,14 @@ static void projectCut() {
     sceneFrameProject(-0.1f, 0.1f, -0.1f, 0.05f, 0.6f);
 }
 
-void drawLitCutScene(ModelDrawer model, float streakAmount) {
-    sceneFrameOpen(pulsingRed(sceneTime), 0, 0, 0.4f, sceneDepthTested);
+float drawLitCutScene(const FrameValues& frame, ModelDrawer model, float streakAmount) {
+    sceneFrameOpen(pulsingRed(frame), 0, 0, 0.4f, sceneDepthTested);
     glEnable(GL_DEPTH_TEST);
-    brightMaterial(0.3f, 0.3f, 0.28f, 1);
+    brightMaterial(frame.brightness, 0.3f, 0.3f, 0.28f, 1);
     glShadeModel(GL_FLAT);
     glEnable(GL_LIGHTING);
     projectCut();
-    lookFromJumpCut();
+    const float cut = lookFromJumpCut(frame.sceneTime);
     float view[16];
     glGetFloatv(GL_MODELVIEW_MATRIX, view);
     applyModelPose();
@@ -42,13 +41,14 @@ void drawLitCutScene(ModelDrawer model, float streakAmount) {
     sceneFrameClose();
     // The world's +Y axis as the camera sees it: right, up and into the screen.
     if (streakAmount > 0.01f)
-        drawZoomStreaks(bindPhotoTexture, 10, 3.0f * streakAmount,
+        drawZoomStreaks(frame.brightness, bindPhotoTexture, 10, 3.0f * streakAmount,
                         float(0.1 * double(streakAmount)), view[4], view[5], -view[6]);
+    return cut;
 }
 
 // Depth test and lighting stay off: every layer of the model is added to the picture.
-void drawGlowCutScene(ModelDrawer model, TextureBinder binder) {
-    sceneFrameOpen(pulsingRed(sceneTime), 0, 0, 0.4f, sceneDepthUntested);
+float drawGlowCutScene(const FrameValues& frame, ModelDrawer model, TextureBinder binder) {
+    sceneFrameOpen(pulsingRed(frame), 0, 0, 0.4f, sceneDepthUntested);
     binder();
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_TEXTURE_GEN_S);
@@ -56,9 +56,10 @@ void drawGlowCutScene(ModelDrawer model, TextureBinder binder) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);
     projectCut();
-    brightColor(0.3f, 0.6f, 0.6f, 0);
-    lookFromJumpCut();
+    brightColor(frame.brightness, 0.3f, 0.6f, 0.6f, 0);
+    const float cut = lookFromJumpCut(frame.sceneTime);
     applyModelPose();
     model();
     sceneFrameClose();
+    return cut;
 }

@@ -1,6 +1,5 @@
 // The orbit close-up: the mini_me model, textured and unlit, seen from a camera
 // circling it at unit distance on a black background.
-#include "core/frame.h"
 #include "core/render.h"
 #include "effects/sceneframe.h"
 #include "effects/scenes.h"
@@ -8,7 +7,7 @@
 #include <GL/gl.h>
 
 // The window is 4:3 but off centre: the look-at point lies a third of the way up.
-void drawOrbitScene(TextureBinder binder, int sphereMapped) {
+void drawOrbitScene(const FrameValues& frame, TextureBinder binder, int sphereMapped) {
     sceneFrameOpen(0, 0, 0, 1, sceneDepthTested);
     binder();
     glEnable(GL_TEXTURE_2D);
@@ -18,8 +17,8 @@ void drawOrbitScene(TextureBinder binder, int sphereMapped) {
         glEnable(GL_TEXTURE_GEN_T);
     }
     sceneFrameProject(-0.1f, 0.1f, -0.1f, 0.05f, 0.3f);
-    glColor3f(brightness, brightness, brightness);
-    sceneFrameLook(circleEye(sceneTime));
+    glColor3f(frame.brightness, frame.brightness, frame.brightness);
+    sceneFrameLook(circleEye(frame.sceneTime));
     drawMiniMeModel();
     sceneFrameClose();
 }

@@ -45,11 +45,18 @@ void drawTexturedRect(float x1, float y1, float x2, float y2, TextureBinder bind
 
 // Affine mapping s = sigma + 5 + 0.15 x + 5 y, t = tau + 0.5 y: each screen row
 // samples an unrelated stretch of the texture, so the noise shows as short dashes.
-void drawNoiseFilter(TextureBinder binder, float strength) {
-    float sigma = float(randomNext() * randomUnit);
-    float tau = float(randomNext() * randomUnit);
+NoiseOffsets noiseFilterOffsets(Random& random) {
+    NoiseOffsets offsets;
+    offsets.sigma = float(random.next() * randomUnit);
+    offsets.tau = float(random.next() * randomUnit);
+    return offsets;
+}
+
+void drawNoiseFilter(const FrameValues& frame, TextureBinder binder, float strength) {
+    const NoiseOffsets offsets = noiseFilterOffsets(*frame.random);
+    const float sigma = offsets.sigma, tau = offsets.tau;
     overlayBegin(binder);
-    brightColor(strength, strength, strength, strength);
+    brightColor(frame.brightness, strength, strength, strength, strength);
     glBlendFunc(GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glBegin(GL_POLYGON);

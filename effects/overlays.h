@@ -1,6 +1,7 @@
 // Screen overlays drawn over the scene in normalized device coordinates: a textured
 // rectangle with chosen blending, and the crawling green noise filter.
 #pragma once
+#include "core/frame.h"
 #include "textures/binder.h"
 
 #include <GL/gl.h>
@@ -16,6 +17,11 @@ void overlayEnd();
 // Texture row 0 lies on the top edge.
 void drawTexturedRect(float x1, float y1, float x2, float y2, TextureBinder binder,
                       GLenum srcFactor, GLenum dstFactor);
-// Dims red and blue by `strength` and multiplies green by the noise; draws two
-// random numbers for the texture offset on every call.
-void drawNoiseFilter(TextureBinder binder, float strength);
+// The noise filter's texture offset, sigma and tau in [0, 1]: two draws of `random`.
+struct NoiseOffsets {
+    float sigma, tau;
+};
+NoiseOffsets noiseFilterOffsets(Random& random);
+// Dims red and blue by `strength` (times the frame's brightness) and multiplies green by
+// the noise; takes its offsets from the frame's generator on every call.
+void drawNoiseFilter(const FrameValues& frame, TextureBinder binder, float strength);

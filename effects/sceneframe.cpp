@@ -92,12 +92,12 @@ CameraEye boxGridPosition(BoxCell cell) {
     return at;
 }
 
-void drawBoxGrid(float grey, float alpha) {
+void drawBoxGrid(float brightness, float grey, float alpha) {
     BoxCell cells[boxGridCandidates];
     int count = boxGridCells(cells);
     for (int n = 0; n < count; n++) {
         glPushMatrix();
-        brightMaterial(grey, grey, grey, alpha);
+        brightMaterial(brightness, grey, grey, grey, alpha);
         CameraEye at = boxGridPosition(cells[n]);
         glTranslatef(at.x, at.y, at.z);
         glRotatef(90, 0, 1, 0);

@@ -51,9 +51,9 @@ bool boxGridCellFilled(int i, int j, int k);
 int boxGridCells(BoxCell cells[boxGridCandidates]);
 // Where the box of a cell stands (glTranslatef arguments).
 CameraEye boxGridPosition(BoxCell cell);
-// Draws the filled cells with drawBoxModel, each with the brightness-scaled front
-// material (grey, grey, grey, alpha) and its own matrix push.
-void drawBoxGrid(float grey, float alpha);
+// Draws the filled cells with drawBoxModel, each with the front material (grey, grey,
+// grey, alpha) scaled by `brightness` and its own matrix push.
+void drawBoxGrid(float brightness, float grey, float alpha);
 
 // The jump-cut time: creeps 0.3 per sixteenth of a unit, lies 7 higher on odd
 // sixteenths and drops by 56 every half unit.

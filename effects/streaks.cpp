@@ -142,13 +142,13 @@ static bool drawInOnePass(const std::vector<StreakCopy>& copies) {
     return true;
 }
 
-void drawZoomStreaksBy(StreakPath path, TextureBinder binder, int layers, float spread,
-                       float intensity, float dirX, float dirY, float dirZ) {
+void drawZoomStreaksBy(StreakPath path, float brightness, TextureBinder binder, int layers,
+                       float spread, float intensity, float dirX, float dirY, float dirZ) {
     const std::vector<StreakCopy> copies = streakCopies(layers, spread, dirX, dirY, dirZ);
     overlayBegin(binder);
     glBlendFunc(GL_ONE, GL_ONE);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    brightColor(intensity, intensity, intensity, intensity);
+    brightColor(brightness, intensity, intensity, intensity, intensity);
     const bool onePass = path == streakPathShader && drawInOnePass(copies);
     if (!onePass) drawCopies(copies);
     // The program stays current until the attributes are popped, which leave it alone,
@@ -157,7 +157,8 @@ void drawZoomStreaksBy(StreakPath path, TextureBinder binder, int layers, float 
     if (onePass) glslUse(0);
 }
 
-void drawZoomStreaks(TextureBinder binder, int layers, float spread, float intensity, float dirX,
-                     float dirY, float dirZ) {
-    drawZoomStreaksBy(streakPathChosen(), binder, layers, spread, intensity, dirX, dirY, dirZ);
+void drawZoomStreaks(float brightness, TextureBinder binder, int layers, float spread,
+                     float intensity, float dirX, float dirY, float dirZ) {
+    drawZoomStreaksBy(streakPathChosen(), brightness, binder, layers, spread, intensity, dirX, dirY,
+                      dirZ);
 }

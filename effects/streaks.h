@@ -26,11 +26,11 @@ enum StreakPath { streakPathCopies, streakPathShader };
 // The path drawZoomStreaks takes: the shader where the context runs GLSL, unless the
 // environment holds SIGNALRED_STREAKS=copies (read at the first call).
 StreakPath streakPathChosen();
-// Draws the copies added with weight `intensity` (times brightness); leaves every
+// Draws the copies added with weight `intensity` times `brightness`; leaves every
 // GL state as it found it and neither tests nor writes depth.
-void drawZoomStreaks(TextureBinder binder, int layers, float spread, float intensity, float dirX,
-                     float dirY, float dirZ);
+void drawZoomStreaks(float brightness, TextureBinder binder, int layers, float spread,
+                     float intensity, float dirX, float dirY, float dirZ);
 // The same along the given path; the shader path draws the copies where the context
 // has no GLSL or the stack holds more copies than one pass takes.
-void drawZoomStreaksBy(StreakPath path, TextureBinder binder, int layers, float spread,
-                       float intensity, float dirX, float dirY, float dirZ);
+void drawZoomStreaksBy(StreakPath path, float brightness, TextureBinder binder, int layers,
+                       float spread, float intensity, float dirX, float dirY, float dirZ);

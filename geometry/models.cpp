@@ -2,6 +2,7 @@
 // published only when whole, and drawn through their meshes' display lists.
 #include "geometry/models.h"
 
+#include "core/state.h"
 #include "core/render.h"
 #include "geometry/load3ds.h"
 #include "geometry/prepare.h"
@@ -46,7 +47,8 @@ static MeshList* loadModel(int index, MeshCounts* counts) {
     // which is never spent (the call that spends it ends the run). read3ds compares
     // after spending its own opening unit, and counts this file's display lists.
     int laterFiles = 3 - index;
-    int unitLimit = realityBudget - 1 - laterFiles - counts->total - textureUnitsAfterModels - 1;
+    int unitLimit =
+        showState.creationBudget - 1 - laterFiles - counts->total - textureUnitsAfterModels - 1;
     Load3dsFile file = read3ds(fileName, unitLimit);
     counts->meshes[index] = file.scan.meshes;
     counts->total += file.scan.meshes;

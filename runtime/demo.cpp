@@ -2,6 +2,7 @@
 // before the music and the clock start, so a slow start never shifts the show.
 #include "runtime/demo.h"
 
+#include "core/state.h"
 #include "geometry/models.h"
 #include "platform/audio.h"
 #include "platform/headless.h"
@@ -70,12 +71,24 @@ void setupDemo() {
     glHint(GL_FOG_HINT, GL_FASTEST);
 }
 
-void drawFrame() {
+void drawFrame(float showTime) {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    runTimeline();
+    runTimeline(showTime);
+}
+
+void showReset() {
+    showStateReset();
+    proceduralTexturesReset();
+    imageTexturesReset();
+    loadModelsReset();
+    demoClockReset();
+}
+
+static void drawShownFrame() {
+    drawFrame(demoTime);
 }
 
 void onIdle() {
@@ -84,8 +97,10 @@ void onIdle() {
     glutPostRedisplay();
 }
 
+// The frame at the script's end is never drawn: the show ends there, as with ESC.
 void onDisplay() {
-    presentFrame(drawFrame);
+    if (scriptOver(demoTime)) endShow();
+    presentFrame(drawShownFrame);
     glutSwapBuffers();
     liveStatsFrameShown(demoTime);
 }

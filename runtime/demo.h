@@ -9,8 +9,13 @@ int demoMain(int argc, char** argv);
 // Loads the models, creates the start-up textures and sets the global GL state.
 // Needs a current GL context (a GLUT window, or the headless context).
 void setupDemo();
-// One frame without the buffer swap: identity matrices, then the timeline.
-void drawFrame();
+// One frame at `showTime` without the buffer swap: identity matrices, then the
+// timeline. Draws nothing of the script outside [0, scriptEnd).
+void drawFrame(float showTime);
+// Forgets everything a run made or changed (the creation budget, the generator, the
+// hash table, the textures, the models, the clock), so that the next setupDemo starts as
+// a new process would (tests and tools; the context that made the textures is current).
+void showReset();
 
 void onIdle();
 void onDisplay();

@@ -4,16 +4,8 @@
 
 #include <cstdio>
 
-const StatsSegment statsSegments[statsSegmentCount] = {
-    {0, 6, "box grid"},   {6, 10, "lit cut, panel"}, {10, 14, "lit cut, streaks"},
-    {14, 18, "glow cut"}, {18, 22, "orbit, mask"},   {22, 25, "mini_me"},
-    {25, 26, "finale"},   {26, 30, "four scenes"},   {30, 34, "orbit, photo"},
-};
-
 int statsSegmentOf(float time) {
-    for (int i = 0; i < statsSegmentCount; i++)
-        if (time >= statsSegments[i].start && time < statsSegments[i].end) return i;
-    return -1;
+    return scriptPartAt(time);
 }
 
 void segmentTimesAdd(SegmentTimes& times, double seconds) {
@@ -48,9 +40,9 @@ std::string frameStatsReport(const FrameStats& stats) {
     report += "segment                   frames  mean fps  worst ms\n";
     for (int i = 0; i < statsSegmentCount; i++) {
         if (stats.segments[i].frames == 0) continue;
+        const ScriptPart part = scriptPart(i);
         char label[64];
-        snprintf(label, sizeof label, "%g-%g %s", double(statsSegments[i].start),
-                 double(statsSegments[i].end), statsSegments[i].name);
+        snprintf(label, sizeof label, "%g-%g %s", double(part.start), double(part.end), part.name);
         report += line(label, stats.segments[i]);
     }
     report += line("whole show", stats.whole);

@@ -1,18 +1,11 @@
-// Frame-time statistics of a live run, per stretch of the script: frames drawn, mean
-// frame rate and the slowest frame, printed at exit when SIGNALRED_STATS=1.
+// Frame-time statistics of a live run, per part of the script (core/script): frames
+// drawn, mean frame rate and the slowest frame, printed at exit when SIGNALRED_STATS=1.
 #pragma once
+#include "core/script.h"
+
 #include <string>
 
-// One stretch of the script, [start, end) in timeline units.
-struct StatsSegment {
-    float start;
-    float end;
-    const char* name;
-};
-
-constexpr int statsSegmentCount = 9;
-// The stretches with one look each, in order; together they cover [0, 34).
-extern const StatsSegment statsSegments[statsSegmentCount];
+constexpr int statsSegmentCount = scriptPartCount;
 
 // Frames of one stretch: how many, their summed duration and the longest, in seconds.
 struct SegmentTimes {
@@ -30,7 +23,7 @@ struct FrameStats {
     std::string mode;
 };
 
-// Index of the stretch holding `time`; -1 outside [0, 34).
+// Index of the part holding `time`; -1 outside the show.
 int statsSegmentOf(float time);
 // Counts a frame of `seconds` (swap to swap) that showed demoTime `time`.
 void frameStatsAdd(FrameStats& stats, float time, double seconds);

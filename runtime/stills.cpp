@@ -2,14 +2,10 @@
 // generator state every time, so a picture depends only on its time and mode.
 #include "runtime/stills.h"
 
-#include "core/random.h"
 #include "core/render.h"
-#include "geometry/models.h"
-#include "runtime/clock.h"
+#include "core/state.h"
 #include "runtime/demo.h"
 #include "runtime/dryrun.h"
-#include "textures/images.h"
-#include "textures/procedural.h"
 
 #include <GL/gl.h>
 #include <cstring>
@@ -19,14 +15,9 @@ static int pictureWidth = 0;
 static int pictureHeight = 0;
 
 void stillsStartUp(int width, int height) {
-    realityBudget = 500;
-    randomState = 1;
-    noiseHashReset();
-    proceduralTexturesReset();
-    imageTexturesReset();
-    loadModelsReset();
+    showReset();
     setupDemo();
-    startUpState = randomState;
+    startUpState = showState.random.state;
     pictureWidth = width;
     pictureHeight = height;
     onReshape(width, height);
@@ -34,13 +25,12 @@ void stillsStartUp(int width, int height) {
 
 // The generator and the hash table as the first frame of a run finds them.
 static void rewindGenerator() {
-    randomState = startUpState;
+    showState.random.state = startUpState;
     noiseHashReset();
 }
 
 static void drawAt(float time) {
-    demoTime = time;
-    drawFrame();
+    drawFrame(time);
 }
 
 void stillsDrawAlone(float time) {

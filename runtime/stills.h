@@ -4,8 +4,7 @@
 #include "platform/imagefile.h"
 #include "runtime/frameclock.h"
 
-// Starts the show as a real run does, without music or clock: the creation budget,
-// the generator, the hash table, the textures and the models are forgotten, then
+// Starts the show as a real run does, without music or clock: showReset, then
 // setupDemo (the models are read from the working directory) and a width x height
 // viewport. Needs a current GL context whose state is OpenGL's initial one, apart
 // from what setupDemo sets. Remembers the generator's state for the stills to come.

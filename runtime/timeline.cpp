@@ -1,156 +1,188 @@
-// The script of the show, decided every frame from demoTime alone. The order of the
-// calls within a frame fixes which random numbers each consumer gets.
+// The script played for one frame. The order of the calls within a frame fixes which
+// random numbers each consumer gets; drawing and counting share it through playScript.
 #include "runtime/timeline.h"
 
-#include "core/frame.h"
 #include "core/random.h"
 #include "core/render.h"
+#include "core/state.h"
 #include "effects/overlays.h"
 #include "effects/scenes.h"
 #include "geometry/models.h"
-#include "runtime/clock.h"
-#include "runtime/shutdown.h"
 #include "textures/images.h"
 #include "textures/procedural.h"
 
 #include <GL/gl.h>
 #include <cmath>
 
-static const double pi = 3.141592653589793;
-static const double warpDepth = 1.1140846016432675; // 7 / (2 pi)
-
-bool inSegment(float start, float end) {
-    return demoTime >= start && demoTime < end;
+bool scriptOver(float showTime) {
+    return showTime >= scriptEnd;
 }
 
-double strobeEnvelope(float x) {
-    double t0 = std::fmod(2.0 * double(x), 4.0);
-    double t1 = t0 - warpDepth * std::sin(2.0 * pi * double(float(t0)));
-    double t2 = t1 - warpDepth * std::sin(2.0 * pi * double(float(t1)));
-    return std::exp(t2 - 4.0);
-}
-
-TimelineBranch timelineBranch(float t) {
-    if (t >= 0.0f && t < 6.0f) return branchOpening;
-    if (t >= 6.0f && t < 18.0f) return branchCuts;
-    if (t >= 18.0f && t < 22.0f) return branchOrbit;
-    if (t >= 22.0f && t < 25.0f) return branchMiniMe;
-    if (t >= 25.0f && t < 26.0f) return branchFinale;
-    if (t >= 26.0f && t < 30.0f) return branchRotating;
-    if (t >= 30.0f && t < 34.0f) return branchPhoto;
-    if (t >= 34.0f) return branchEnd;
-    return branchNone;
-}
-
-int rotatingScene(float t) {
-    return int(std::trunc(8.0 * double(t))) & 3;
-}
-
-void timelineUpdateFactors() {
-    const float t = demoTime;
+FrameValues timelineFactors(float showTime) {
+    const float t = showTime;
     const double td = t;
-    if (inSegment(0, 2) || inSegment(18, 20))
-        brightness = float(strobeEnvelope(t));
-    else
-        brightness = 1.0f;
-    if (inSegment(22, 100)) {
+    const int index = scriptStretchAt(t);
+    const unsigned factors = index >= 0 ? scriptStretches[index].factors : 0;
+    FrameValues frame;
+    frame.showTime = t;
+    frame.random = &showState.random;
+    frame.brightness = (factors & factorStrobe) ? float(strobeEnvelope(t)) : 1.0f;
+    if (factors & factorShimmer) {
         double frac32 = std::fmod(32.0 * td, 1.0);
-        brightness = float(1.0 + 0.1 * (td - 22.0) * (0.5 - frac32));
+        frame.brightness = float(1.0 + 0.1 * (td - 22.0) * (0.5 - frac32));
     }
-    sceneTime = t;
-    if (t > 5.5f && t <= 6.0f) {
-        float p = float(strobeEnvelope(t) * ((td - 5.5) * 2.0));
-        widthFactor = float(1.0 - double(p));
-    } else {
-        widthFactor = 1.0f;
+    frame.sceneTime = t;
+    if (factors & factorWidthWarp) {
+        // 1 at the stretch's start, then narrowing (and flipping) with the strobe.
+        float p = float(strobeEnvelope(t) * ((td - double(scriptStretches[index].start)) * 2.0));
+        frame.widthFactor = float(1.0 - double(p));
     }
-    if (timelineBranch(t) == branchOpening) {
+    if (factors & factorJitter) {
         int cell = int(std::trunc(4.0 * td));
-        sceneTime = float(td + 0.01 * noiseHash(cell, 1, 3));
+        frame.sceneTime = float(td + 0.01 * noiseHash(cell, 1, 3));
     }
+    return frame;
 }
 
-static void drawCuts(float t) {
-    const double td = t;
-    if (inSegment(6, 14)) {
-        float streaks = t > 10.0f ? float(strobeEnvelope(t)) : 0.0f;
-        drawLitCutScene(drawT80Model, streaks);
-        if (inSegment(13.5f, 14)) drawNoiseFilter(bindNoiseTexture, float((td - 13.5) * 2.0));
-    } else {
-        drawGlowCutScene(drawLugerModel, bindSphereMap);
-        if (inSegment(14, 14.5f)) drawNoiseFilter(bindNoiseTexture, float((14.5 - td) * 2.0));
-    }
-    if (inSegment(6, 10)) {
-        drawNoiseFilter(bindNoiseTexture, 0.9f);
-        int r1 = randomNext();
-        int r2 = randomNext();
-        brightness = float(1.0 + strobeEnvelope(t) * (double(r1 - r2) * 0.00001));
-        brightColor(1, 1, 1, 1);
-        drawTexturedRect(-1, -1, 1, 1, bindPanelOverlay, GL_ONE, GL_SRC_ALPHA);
-    }
-}
-
-static void drawRotating(float t) {
-    switch (rotatingScene(t)) {
-    case 0:
-        drawBoxGridScene();
-        break;
-    case 1:
-        drawLitCutScene(drawT80Model, 0.0f);
-        break;
-    case 2:
-        drawGlowCutScene(drawLugerModel, bindPhotoTexture);
-        break;
+// The strength of a noise overlay at time `t` of `stretch`; the scene time is the one
+// the frame's scene returned.
+static float noiseStrength(ScriptOverlay overlay, const ScriptStretch& stretch,
+                           const FrameValues& frame) {
+    const double td = frame.showTime;
+    switch (overlay) {
+    case overlayNoiseFadeIn:
+        return float((td - double(stretch.start)) * 2.0);
+    case overlayNoiseFadeOut:
+        return float((double(stretch.end) - td) * 2.0);
+    case overlayNoisePulse5:
+        return float((std::sin(5.0 * frame.sceneTime) + 1.0) * 0.5);
+    case overlayNoisePulse15:
+        return float((std::sin(15.0 * frame.sceneTime) + 1.0) * 0.5);
+    case overlayNoisePulse16:
+        return float((std::sin(16.0 * double(frame.sceneTime)) + 1.0) * 0.5);
     default:
-        drawOrbitScene(bindPhotoTexture, 0);
-        break;
+        return 0.9f;
     }
-    drawNoiseFilter(bindNoiseTexture, 0.9f);
 }
 
-void runTimeline() {
+void playScript(float showTime, FramePainter& painter) {
+    const float t = showTime;
+    const int index = scriptStretchAt(t);
+    if (index < 0) return;
+    const ScriptStretch& stretch = scriptStretches[index];
+    FrameValues frame = timelineFactors(t);
+    if (stretch.factors & factorFadeOut)
+        frame.brightness = float(frame.brightness * ((double(stretch.end) - t) * 0.5));
+
+    const ScriptScene scene = scriptSceneAt(stretch, t);
+    // The scene would shuffle the table on its first lookup; no draw comes between.
+    if (scriptSceneUsesHash(scene)) noiseHash(0, 0, 0);
+    float streaks = 0.0f;
+    if ((stretch.factors & factorStreaks) ||
+        ((stretch.factors & factorStreaksLate) && t > stretch.start))
+        streaks = float(strobeEnvelope(t));
+    frame.sceneTime = painter.scene(scene, frame, streaks);
+
+    for (ScriptOverlay overlay : stretch.overlays) {
+        switch (overlay) {
+        case overlayNone:
+            break;
+        case overlayLogo:
+        case overlayTitle:
+        case overlayMask:
+        case overlayEmblem:
+            painter.overlay(overlay, frame, 1.0f);
+            break;
+        case overlayPanel: {
+            // The panel flickers with the strobe by a random step.
+            int r1 = frame.random->next();
+            int r2 = frame.random->next();
+            frame.brightness = float(1.0 + strobeEnvelope(t) * (double(r1 - r2) * 0.00001));
+            painter.overlay(overlay, frame, 1.0f);
+            break;
+        }
+        default:
+            if (scriptOverlayIsNoise(overlay))
+                painter.overlay(overlay, frame, noiseStrength(overlay, stretch, frame));
+            break;
+        }
+    }
+}
+
+namespace {
+
+class DrawingPainter : public FramePainter {
+  public:
+    float scene(ScriptScene scene, const FrameValues& frame, float streakAmount) override {
+        switch (scene) {
+        case sceneBoxGrid:
+        case sceneFourInTurn:
+            drawBoxGridScene(frame);
+            break;
+        case sceneTankCut:
+            return drawLitCutScene(frame, drawT80Model, streakAmount);
+        case sceneLugerGlow:
+            return drawGlowCutScene(frame, drawLugerModel, bindSphereMap);
+        case sceneLugerGlowPhoto:
+            return drawGlowCutScene(frame, drawLugerModel, bindPhotoTexture);
+        case sceneOrbitReflecting:
+            drawOrbitScene(frame, bindSphereMap, 1);
+            break;
+        case sceneOrbitPhoto:
+            drawOrbitScene(frame, bindPhotoTexture, 1);
+            break;
+        case sceneOrbitPhotoFlat:
+            drawOrbitScene(frame, bindPhotoTexture, 0);
+            break;
+        case sceneMiniMeCut:
+            return drawLitCutScene(frame, drawMiniMeModel, 0.0f);
+        case sceneFinale:
+            drawFinaleScene(frame);
+            break;
+        }
+        return frame.sceneTime;
+    }
+
+    void overlay(ScriptOverlay overlay, const FrameValues& frame, float strength) override {
+        switch (overlay) {
+        case overlayNone:
+            break;
+        case overlayLogo:
+            drawTexturedRect(-1, 0.5f, -0.5f, 1, bindLogoTexture, GL_ONE, GL_ONE);
+            break;
+        case overlayTitle:
+            drawTexturedRect(0.5f, -1, 1, -0.5f, bindTitleTexture, GL_ONE, GL_ONE);
+            break;
+        case overlayPanel:
+            brightColor(frame.brightness, 1, 1, 1, 1);
+            drawTexturedRect(-1, -1, 1, 1, bindPanelOverlay, GL_ONE, GL_SRC_ALPHA);
+            break;
+        case overlayMask:
+            drawTexturedRect(-1, -1, 1, 1, bindSilhouetteMask, GL_ZERO, GL_SRC_COLOR);
+            break;
+        case overlayEmblem:
+            drawTexturedRect(-1, 0.5f, -0.6f, 1, bindEmblemTexture, GL_ONE, GL_ONE);
+            break;
+        default:
+            if (scriptOverlayIsNoise(overlay)) drawNoiseFilter(frame, bindNoiseTexture, strength);
+            break;
+        }
+    }
+};
+
+} // namespace
+
+FramePainter& drawingPainter() {
+    static DrawingPainter painter;
+    return painter;
+}
+
+void runTimeline(float showTime) {
     pushAllAttributes();
     glEnable(GL_LIGHT0);
     glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
     glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
     glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, 1);
-    timelineUpdateFactors();
-
-    const float t = demoTime;
-    switch (timelineBranch(t)) {
-    case branchOpening:
-        drawBoxGridScene();
-        if (inSegment(2, 3)) drawTexturedRect(-1, 0.5f, -0.5f, 1, bindLogoTexture, GL_ONE, GL_ONE);
-        if (inSegment(4, 5)) drawTexturedRect(0.5f, -1, 1, -0.5f, bindTitleTexture, GL_ONE, GL_ONE);
-        break;
-    case branchCuts:
-        drawCuts(t);
-        break;
-    case branchOrbit:
-        drawOrbitScene(bindSphereMap, 1);
-        drawTexturedRect(-1, -1, 1, 1, bindSilhouetteMask, GL_ZERO, GL_SRC_COLOR);
-        drawTexturedRect(-1, 0.5f, -0.6f, 1, bindEmblemTexture, GL_ONE, GL_ONE);
-        break;
-    case branchMiniMe:
-        drawLitCutScene(drawMiniMeModel, 0.0f);
-        drawNoiseFilter(bindNoiseTexture, float((std::sin(15.0 * sceneTime) + 1.0) * 0.5));
-        break;
-    case branchFinale:
-        drawFinaleScene();
-        break;
-    case branchRotating:
-        drawRotating(t);
-        break;
-    case branchPhoto:
-        if (inSegment(32, 34)) brightness = float(brightness * ((34.0 - t) * 0.5));
-        drawOrbitScene(bindPhotoTexture, 1);
-        drawNoiseFilter(bindNoiseTexture, float((std::sin(5.0 * sceneTime) + 1.0) * 0.5));
-        break;
-    case branchEnd:
-        endShow();
-        break;
-    case branchNone:
-        break;
-    }
+    playScript(showTime, drawingPainter());
     popAllAttributes();
 }

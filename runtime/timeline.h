@@ -1,32 +1,36 @@
-// The show's script: once per frame, from demoTime alone, the global factors, the
-// scene and the overlays to draw, and the end of the show.
+// Playing the script (core/script) for one frame: the frame's values from the show's
+// time, then its scene and overlays in order, handed to a painter that draws them (the
+// show) or only counts their random draws (the dry run of offline rendering).
 #pragma once
+#include "core/frame.h"
+#include "core/script.h"
 
-// The segment of the script a frame falls into.
-enum TimelineBranch {
-    branchOpening,  // [0, 6): box grid, sceneTime jumping, captions
-    branchCuts,     // [6, 18): lit cut and glow cut scenes, panel, filters
-    branchOrbit,    // [18, 22): orbit scene under the silhouette mask and emblem
-    branchMiniMe,   // [22, 25): lit cut scene with the mini_me model
-    branchFinale,   // [25, 26): the finale
-    branchRotating, // [26, 30): four scenes in turn
-    branchPhoto,    // [30, 34): orbit scene with the photograph, fading out
-    branchEnd,      // 34 and above: the program ends
-    branchNone,     // below 0: nothing is drawn
+// What a frame is made of, in the order the script plays it. The frame's random draws
+// are made by the timeline (the panel's flicker, the lattice hash's shuffle) and by
+// noiseFilterOffsets; a painter that counts calls that too and draws nothing.
+class FramePainter {
+  public:
+    virtual ~FramePainter() = default;
+    // Draws `scene` (never sceneFourInTurn) and returns the scene time for the rest of
+    // the frame: the jump-cut scenes' own, otherwise frame.sceneTime. `streakAmount`
+    // applies to the tank cut; zoom streaks are drawn above 0.01.
+    virtual float scene(ScriptScene scene, const FrameValues& frame, float streakAmount) = 0;
+    // Draws `overlay`; `strength` is the noise filter's, 1 for the pictures.
+    virtual void overlay(ScriptOverlay overlay, const FrameValues& frame, float strength) = 0;
 };
 
-// Draws one frame: pushes all attributes, sets light 0 and sphere-map generation,
-// updates the factors and runs the branch that holds demoTime. May end the process.
-void runTimeline();
+// The painter of the show: the scenes and overlays of effects/.
+FramePainter& drawingPainter();
 
-// start <= demoTime < end, in single precision.
-bool inSegment(float start, float end);
-// The strobe: period 2 units, e^(t0 - 4) at every quarter unit, a flicker between.
-double strobeEnvelope(float x);
-// Steps 5 to 8 of a frame: brightness, sceneTime and widthFactor from demoTime.
-// Builds the hash table on first use; draws nothing.
-void timelineUpdateFactors();
-// Which branch holds `t`.
-TimelineBranch timelineBranch(float t);
-// In [26, 30): which of the four scenes is shown (0 box grid, 1 lit cut, 2 glow cut, 3 orbit).
-int rotatingScene(float t);
+// The values of the frame at `showTime` before its scene: brightness, sceneTime and
+// widthFactor from the script's factors, the show's generator. Builds the hash table
+// when the opening's sceneTime jumps; draws nothing.
+FrameValues timelineFactors(float showTime);
+// Plays the frame at `showTime` through `painter`; no GL of its own. Outside the
+// script (before 0, at or after its end) nothing happens.
+void playScript(float showTime, FramePainter& painter);
+// Draws the frame at `showTime`: pushes all attributes, sets light 0 and sphere-map
+// generation, plays the script with drawingPainter and pops the attributes.
+void runTimeline(float showTime);
+// True once `showTime` reaches the end of the script: the program ends there.
+bool scriptOver(float showTime);

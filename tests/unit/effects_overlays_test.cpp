@@ -1,9 +1,11 @@
 // The screen overlays on a known picture: orientation and placement of the textured
 // rectangle, the noise filter at strengths 0 and 1, random draws and left-over state.
+#include "core/state.h"
 #include "core/frame.h"
 #include "core/random.h"
 #include "core/render.h"
 #include "effects/overlays.h"
+#include "tests/support/frame.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/gl_state.h"
 
@@ -81,17 +83,13 @@ class Overlays : public ::testing::Test {
   protected:
     void SetUp() override {
         requireGlContext();
-        randomState = 1;
-        brightness = 1.0f;
+        showState.random.state = 1;
         glPushAttrib(GL_ALL_ATTRIB_BITS);
         glStateSetDistinct();
         glColor4f(1, 1, 1, 1);
     }
     // Later tests of this process find OpenGL's initial state again.
-    void TearDown() override {
-        glPopAttrib();
-        brightness = 1.0f;
-    }
+    void TearDown() override { glPopAttrib(); }
 };
 
 TEST_F(Overlays, TexturedRectShowsTheFirstRowOnTop) {
@@ -145,16 +143,16 @@ TEST_F(Overlays, TexturedRectIsModulatedByTheCurrentColour) {
 TEST_F(Overlays, NoiseFilterAtStrengthZeroLeavesThePictureButDrawsTwice) {
     clearPicture(0.8f, 0.6f, 0.4f);
     std::vector<unsigned char> before = readPicture();
-    uint32_t start = randomState;
-    drawNoiseFilter(bindTestNoise, 0.0f);
+    uint32_t start = showState.random.state;
+    drawNoiseFilter(testFrame(), bindTestNoise, 0.0f);
     EXPECT_EQ(before, readPicture());
-    randomState = start;
+    showState.random.state = start;
     randomNext();
     randomNext();
-    uint32_t afterTwo = randomState;
-    randomState = start;
-    drawNoiseFilter(bindTestNoise, 0.0f);
-    EXPECT_EQ(afterTwo, randomState);
+    uint32_t afterTwo = showState.random.state;
+    showState.random.state = start;
+    drawNoiseFilter(testFrame(), bindTestNoise, 0.0f);
+    EXPECT_EQ(afterTwo, showState.random.state);
 }
 
 TEST_F(Overlays, NoiseFilterAtStrengthOneKeepsOnlyNoisyGreen) {
@@ -164,7 +162,7 @@ TEST_F(Overlays, NoiseFilterAtStrengthOneKeepsOnlyNoisyGreen) {
     for (unsigned char g : noiseLevels)
         for (int d : {-1, 0, 1})
             allowed.insert(int(green * g / 255.0 + 0.5) + d);
-    drawNoiseFilter(bindTestNoise, 1.0f);
+    drawNoiseFilter(testFrame(), bindTestNoise, 1.0f);
     std::vector<unsigned char> rgb = readPicture();
     std::set<int> seen;
     for (int n = 0; n < width * height; n++) {
@@ -179,7 +177,7 @@ TEST_F(Overlays, NoiseFilterAtStrengthOneKeepsOnlyNoisyGreen) {
 TEST_F(Overlays, NoiseFilterDimsRedAndBlueByStrength) {
     clearPicture(0.8f, 0.6f, 0.4f);
     std::vector<unsigned char> before = readPicture();
-    drawNoiseFilter(bindTestNoise, 0.5f);
+    drawNoiseFilter(testFrame(), bindTestNoise, 0.5f);
     std::vector<unsigned char> rgb = readPicture();
     EXPECT_NEAR(before[0] / 2, rgb[0], 1);
     EXPECT_NEAR(before[2] / 2, rgb[2], 1);
@@ -187,10 +185,10 @@ TEST_F(Overlays, NoiseFilterDimsRedAndBlueByStrength) {
 
 TEST_F(Overlays, NoiseCrawlsFromCallToCall) {
     clearPicture(1, 1, 1);
-    drawNoiseFilter(bindTestNoise, 1.0f);
+    drawNoiseFilter(testFrame(), bindTestNoise, 1.0f);
     std::vector<unsigned char> first = readPicture();
     clearPicture(1, 1, 1);
-    drawNoiseFilter(bindTestNoise, 1.0f);
+    drawNoiseFilter(testFrame(), bindTestNoise, 1.0f);
     EXPECT_NE(first, readPicture());
 }
 
@@ -204,7 +202,7 @@ TEST_F(Overlays, CallersColourSurvivesTheCallersOwnPop) {
         if (which == 0)
             drawTexturedRect(-1, -1, 1, 1, bindQuadrants, GL_ONE, GL_SRC_ALPHA);
         else
-            drawNoiseFilter(bindTestNoise, 0.5f);
+            drawNoiseFilter(testFrame(), bindTestNoise, 0.5f);
         glPopAttrib();
         EXPECT_EQ("", glStateDiff(before, glStateCapture())) << which;
     }
@@ -229,8 +227,8 @@ TEST_F(Overlays, LeaveStateAndDepthAsFound) {
         {"rect", [] { drawTexturedRect(-1, -1, 1, 1, bindQuadrants, GL_ONE, GL_SRC_ALPHA); }, true},
         {"corner", [] { drawTexturedRect(0.5f, -1, 1, -0.5f, bindTestNoise, GL_ONE, GL_ONE); },
          true},
-        {"noise", [] { drawNoiseFilter(bindTestNoise, 0.9f); }, true},
-        {"negative noise", [] { drawNoiseFilter(bindTestNoise, -0.5f); }, false},
+        {"noise", [] { drawNoiseFilter(testFrame(), bindTestNoise, 0.9f); }, true},
+        {"negative noise", [] { drawNoiseFilter(testFrame(), bindTestNoise, -0.5f); }, false},
     };
     for (const auto& overlay : overlays) {
         GlStateSnapshot before = glStateCapture();

@@ -1,5 +1,6 @@
 // The scenes' shared arithmetic: camera phase, orbit and close-up eyes, jump-cut
 // time and the box grid's cells, all without a GL context.
+#include "core/state.h"
 #include "core/random.h"
 #include "core/render.h"
 #include "effects/sceneframe.h"
@@ -145,7 +146,7 @@ std::set<std::tuple<int, int, int>> showCells() {
 }
 
 void startAsTheShow() {
-    randomState = 1;
+    showState.random.state = 1;
     for (int n = 0; n < 262240; n++)
         randomNext();
     noiseHashReset();
@@ -173,9 +174,9 @@ TEST(BoxGrid, CellsStayTheSameFromCallToCall) {
     startAsTheShow();
     BoxCell first[boxGridCandidates], second[boxGridCandidates];
     int count = boxGridCells(first);
-    uint32_t state = randomState;
+    uint32_t state = showState.random.state;
     ASSERT_EQ(count, boxGridCells(second));
-    EXPECT_EQ(state, randomState) << "the table is shuffled once";
+    EXPECT_EQ(state, showState.random.state) << "the table is shuffled once";
     for (int n = 0; n < count; n++)
         EXPECT_EQ(first[n].i, second[n].i);
 }

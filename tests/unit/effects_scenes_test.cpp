@@ -1,5 +1,6 @@
 // The five scenes on the headless context: what each leaves behind (state, matrices,
 // sceneTime, random draws), what the cut scenes hand their model, and the clear colours.
+#include "core/state.h"
 #include "core/frame.h"
 #include "core/random.h"
 #include "core/render.h"
@@ -7,6 +8,7 @@
 #include "effects/scenes.h"
 #include "geometry/models.h"
 #include "runtime/timeline.h"
+#include "tests/support/frame.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/gl_state.h"
 #include "textures/images.h"
@@ -64,8 +66,11 @@ void recordingDrawer() {
 
 void drawNothing() {}
 
+// The frame values the scenes of a test are drawn with.
+FrameValues current;
+
 void startAsTheShow() {
-    randomState = 1;
+    showState.random.state = 1;
     for (int n = 0; n < 262240; n++)
         randomNext();
     noiseHashReset();
@@ -77,10 +82,8 @@ class Scenes : public ::testing::Test {
         requireGlContext();
         loadShowModelsIfPresent();
         startAsTheShow();
-        realityBudget = 500;
-        brightness = 1.0f;
-        widthFactor = 1.0f;
-        sceneTime = 7.0f;
+        showState.creationBudget = 500;
+        current = testFrame(7.0f);
         seen = DrawerView();
         glPushAttrib(GL_ALL_ATTRIB_BITS);
         glStateSetDistinct();
@@ -90,8 +93,6 @@ class Scenes : public ::testing::Test {
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         glPopAttrib();
-        brightness = 1.0f;
-        widthFactor = 1.0f;
     }
 };
 
@@ -107,15 +108,15 @@ struct SceneCase {
 };
 
 const SceneCase sceneCases[] = {
-    {"box grid", [] { drawBoxGridScene(); }},
-    {"orbit sphere-mapped", [] { drawOrbitScene(bindSphereMap, 1); }},
-    {"orbit photo", [] { drawOrbitScene(bindPhotoTexture, 0); }},
-    {"lit cut", [] { drawLitCutScene(drawT80Model, 0.0f); }},
-    {"lit cut streaks", [] { drawLitCutScene(drawMiniMeModel, 3.0f); }},
-    {"lit cut recorder", [] { drawLitCutScene(recordingDrawer, 0.5f); }},
-    {"glow cut", [] { drawGlowCutScene(drawLugerModel, bindSphereMap); }},
-    {"glow cut recorder", [] { drawGlowCutScene(recordingDrawer, bindPhotoTexture); }},
-    {"finale", [] { drawFinaleScene(); }},
+    {"box grid", [] { drawBoxGridScene(current); }},
+    {"orbit sphere-mapped", [] { drawOrbitScene(current, bindSphereMap, 1); }},
+    {"orbit photo", [] { drawOrbitScene(current, bindPhotoTexture, 0); }},
+    {"lit cut", [] { drawLitCutScene(current, drawT80Model, 0.0f); }},
+    {"lit cut streaks", [] { drawLitCutScene(current, drawMiniMeModel, 3.0f); }},
+    {"lit cut recorder", [] { drawLitCutScene(current, recordingDrawer, 0.5f); }},
+    {"glow cut", [] { drawGlowCutScene(current, drawLugerModel, bindSphereMap); }},
+    {"glow cut recorder", [] { drawGlowCutScene(current, recordingDrawer, bindPhotoTexture); }},
+    {"finale", [] { drawFinaleScene(current); }},
 };
 
 // Every enable, colour, material, blend and texture setting, both matrices, the
@@ -123,7 +124,7 @@ const SceneCase sceneCases[] = {
 TEST_F(Scenes, LeaveEveryStateAndBothMatricesAsFound) {
     for (const SceneCase& scene : sceneCases) {
         for (float time : {7.0f, 25.3f, 0.0f}) {
-            sceneTime = time;
+            current.sceneTime = time;
             GlStateSnapshot before = glStateCapture();
             scene.draw();
             EXPECT_EQ("", glStateDiff(before, glStateCapture())) << scene.name << " at " << time;
@@ -158,8 +159,9 @@ TEST_F(Scenes, CallersColourSurvivesTheCallersOwnPop) {
 // leaving GL_INVALID_VALUE pending. Other widths act on the frustum as given.
 TEST_F(Scenes, BoxGridToleratesEveryWidthFactor) {
     for (float factor : {0.0f, -0.0f, 1e-30f, -0.4f, 0.5f, 1.0f, 3.0f}) {
-        widthFactor = factor;
-        for (void (*draw)() : {+[] { drawBoxGridScene(); }, +[] { drawFinaleScene(); }}) {
+        current.widthFactor = factor;
+        for (void (*draw)() :
+             {+[] { drawBoxGridScene(current); }, +[] { drawFinaleScene(current); }}) {
             GlStateSnapshot before = glStateCapture();
             draw();
             EXPECT_EQ("", glStateDiff(before, glStateCapture())) << "widthFactor " << factor;
@@ -167,25 +169,13 @@ TEST_F(Scenes, BoxGridToleratesEveryWidthFactor) {
     }
 }
 
-TEST_F(Scenes, CutScenesWriteTheirJumpCutTime) {
+TEST_F(Scenes, CutScenesReturnTheirJumpCutTime) {
     const std::pair<float, float> cases[] = {
         {6.0f, -672.0f}, {10.0f, -1120.0f}, {22.5f, jumpCutTime(22.5f)}};
     for (const auto& c : cases) {
-        sceneTime = c.first;
-        drawLitCutScene(drawNothing, 0.0f);
-        EXPECT_FLOAT_EQ(c.second, sceneTime);
-        sceneTime = c.first;
-        drawGlowCutScene(drawNothing, bindSphereMap);
-        EXPECT_FLOAT_EQ(c.second, sceneTime);
-    }
-}
-
-TEST_F(Scenes, OtherScenesKeepSceneTime) {
-    for (void (*draw)() : {+[] { drawBoxGridScene(); }, +[] { drawFinaleScene(); },
-                           +[] { drawOrbitScene(bindSphereMap, 1); }}) {
-        sceneTime = 25.3f;
-        draw();
-        EXPECT_EQ(25.3f, sceneTime);
+        current.sceneTime = c.first;
+        EXPECT_FLOAT_EQ(c.second, drawLitCutScene(current, drawNothing, 0.0f));
+        EXPECT_FLOAT_EQ(c.second, drawGlowCutScene(current, drawNothing, bindSphereMap));
     }
 }
 
@@ -213,8 +203,8 @@ void expectCutView(float entryTime) {
 }
 
 TEST_F(Scenes, LitCutDrawsAFlatLitGreyModel) {
-    brightness = 0.5f;
-    drawLitCutScene(recordingDrawer, 0.0f);
+    current.brightness = 0.5f;
+    drawLitCutScene(current, recordingDrawer, 0.0f);
     expectCutView(7.0f);
     EXPECT_TRUE(seen.lighting);
     EXPECT_TRUE(seen.depthTest);
@@ -228,9 +218,9 @@ TEST_F(Scenes, LitCutDrawsAFlatLitGreyModel) {
 }
 
 TEST_F(Scenes, GlowCutAddsAnUnlitSphereMappedModel) {
-    brightness = 0.5f;
-    sceneTime = 15.2f;
-    drawGlowCutScene(recordingDrawer, bindSphereMap);
+    current.brightness = 0.5f;
+    current.sceneTime = 15.2f;
+    drawGlowCutScene(current, recordingDrawer, bindSphereMap);
     expectCutView(15.2f);
     EXPECT_FALSE(seen.lighting);
     EXPECT_FALSE(seen.depthTest);
@@ -251,11 +241,11 @@ TEST_F(Scenes, CutBackgroundPulsesWithTheEntryTime) {
     for (float time : {10.2f, 10.4f, 23.9f}) {
         const int red = int(std::lround((0.025 * std::sin(8.0 * time) + 0.025) * 255));
         for (bool glow : {false, true}) {
-            sceneTime = time;
+            current.sceneTime = time;
             if (glow)
-                drawGlowCutScene(drawNothing, bindSphereMap);
+                drawGlowCutScene(current, drawNothing, bindSphereMap);
             else
-                drawLitCutScene(drawNothing, 0.0f);
+                drawLitCutScene(current, drawNothing, 0.0f);
             std::vector<unsigned char> rgb = readPixel(320, 240);
             EXPECT_NEAR(red, rgb[0], 1) << time;
             EXPECT_EQ(0, rgb[1]);
@@ -266,10 +256,10 @@ TEST_F(Scenes, CutBackgroundPulsesWithTheEntryTime) {
 
 // At brightness 100 one copy of a streak weighing 0.0101 adds about 26 levels.
 TEST_F(Scenes, LitCutDrawsStreaksOnlyAboveOneHundredth) {
-    brightness = 100.0f;
+    current.brightness = 100.0f;
     for (float amount : {0.0f, 0.01f, 0.0101f}) {
-        sceneTime = 10.2f;
-        drawLitCutScene(drawNothing, amount);
+        current.sceneTime = 10.2f;
+        drawLitCutScene(current, drawNothing, amount);
         std::vector<unsigned char> rgb(640 * 480 * 3);
         glReadPixels(0, 0, 640, 480, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
         long green = 0;
@@ -283,24 +273,25 @@ TEST_F(Scenes, LitCutDrawsStreaksOnlyAboveOneHundredth) {
 }
 
 TEST_F(Scenes, OrbitSceneClearsToBlack) {
-    sceneTime = 19.0f;
-    drawOrbitScene(bindSphereMap, 1);
+    current.sceneTime = 19.0f;
+    drawOrbitScene(current, bindSphereMap, 1);
     EXPECT_EQ(std::vector<unsigned char>({0, 0, 0}), readPixel(0, 0));
 }
 
 // The grid's background: (0.05, 0.02, 0.01) times brightness.
 TEST_F(Scenes, BoxGridClearsToWarmBrown) {
-    brightness = 4.0f;
-    sceneTime = 3.0f;
-    drawBoxGridScene();
+    current.brightness = 4.0f;
+    current.sceneTime = 3.0f;
+    drawBoxGridScene(current);
     std::vector<unsigned char> rgb = readPixel(0, 0);
     EXPECT_NEAR(51, rgb[0], 1);
     EXPECT_NEAR(20, rgb[1], 1);
     EXPECT_NEAR(10, rgb[2], 1);
 }
 
-// Two draws for the noise filter, none elsewhere (the table and textures exist).
-TEST_F(Scenes, OnlyTheFinaleDrawsRandomNumbers) {
+// No scene draws from the generator once the table and textures exist (the noise
+// filters over them are the script's).
+TEST_F(Scenes, NoSceneDrawsRandomNumbers) {
     noiseHash(0, 0, 0);
     bindNoiseTexture();
     bindSphereMap();
@@ -309,19 +300,19 @@ TEST_F(Scenes, OnlyTheFinaleDrawsRandomNumbers) {
         void (*draw)();
         int draws;
     } cases[] = {
-        {"box grid", [] { drawBoxGridScene(); }, 0},
-        {"orbit", [] { drawOrbitScene(bindSphereMap, 1); }, 0},
-        {"lit cut", [] { drawLitCutScene(drawNothing, 2.0f); }, 0},
-        {"glow cut", [] { drawGlowCutScene(drawNothing, bindSphereMap); }, 0},
-        {"finale", [] { drawFinaleScene(); }, 2},
+        {"box grid", [] { drawBoxGridScene(current); }, 0},
+        {"orbit", [] { drawOrbitScene(current, bindSphereMap, 1); }, 0},
+        {"lit cut", [] { drawLitCutScene(current, drawNothing, 2.0f); }, 0},
+        {"glow cut", [] { drawGlowCutScene(current, drawNothing, bindSphereMap); }, 0},
+        {"finale", [] { drawFinaleScene(current); }, 0},
     };
     for (const auto& c : cases) {
-        uint32_t start = randomState;
+        uint32_t start = showState.random.state;
         c.draw();
         uint32_t expected = start;
         for (int n = 0; n < c.draws; n++)
             expected = expected * 214013u + 2531011u;
-        EXPECT_EQ(expected, randomState) << c.name;
+        EXPECT_EQ(expected, showState.random.state) << c.name;
     }
 }
 
@@ -333,11 +324,11 @@ TEST_F(Scenes, OnlyDepthTestedScenesClearTheDepthBuffer) {
         void (*draw)();
         bool clears;
     } cases[] = {
-        {"box grid", [] { drawBoxGridScene(); }, false},
-        {"orbit", [] { drawOrbitScene(bindSphereMap, 1); }, true},
-        {"lit cut", [] { drawLitCutScene(drawNothing, 0.0f); }, true},
-        {"glow cut", [] { drawGlowCutScene(drawNothing, bindSphereMap); }, false},
-        {"finale", [] { drawFinaleScene(); }, false},
+        {"box grid", [] { drawBoxGridScene(current); }, false},
+        {"orbit", [] { drawOrbitScene(current, bindSphereMap, 1); }, true},
+        {"lit cut", [] { drawLitCutScene(current, drawNothing, 0.0f); }, true},
+        {"glow cut", [] { drawGlowCutScene(current, drawNothing, bindSphereMap); }, false},
+        {"finale", [] { drawFinaleScene(current); }, false},
     };
     for (const auto& c : cases) {
         glClearDepth(0.25);

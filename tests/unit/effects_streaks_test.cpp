@@ -7,6 +7,7 @@
 #include "effects/streaks.h"
 #include "platform/glprocs.h"
 #include "textures/images.h"
+#include "tests/support/frame.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/gl_state.h"
 
@@ -105,15 +106,11 @@ class DrawZoomStreaks : public ::testing::Test {
   protected:
     void SetUp() override {
         requireGlContext();
-        brightness = 1.0f;
         glPushAttrib(GL_ALL_ATTRIB_BITS);
         glStateSetDistinct();
     }
     // Later tests of this process find OpenGL's initial state again.
-    void TearDown() override {
-        glPopAttrib();
-        brightness = 1.0f;
-    }
+    void TearDown() override { glPopAttrib(); }
 };
 
 // Each copy adds 8 of 255 levels of white, so the added light counts the copies.
@@ -125,17 +122,16 @@ TEST_F(DrawZoomStreaks, AddsOneWeightedCopyPerLayerPair) {
     for (const auto& c : cases) {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
-        drawZoomStreaks(bindWhite, c.layers, 3.0f, 8.0f / 255, 0.3f, 0.4f, 0.8f);
+        drawZoomStreaks(1.0f, bindWhite, c.layers, 3.0f, 8.0f / 255, 0.3f, 0.4f, 0.8f);
         EXPECT_EQ(8 * c.copies, greenAt(320, 240)) << "layers " << c.layers;
         EXPECT_EQ(8 * c.copies, greenAt(3, 470)) << "layers " << c.layers;
     }
 }
 
 TEST_F(DrawZoomStreaks, WeightIsScaledByBrightness) {
-    brightness = 0.5f;
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    drawZoomStreaks(bindWhite, 6, 2.0f, 16.0f / 255, 0, 0, 0);
+    drawZoomStreaks(0.5f, bindWhite, 6, 2.0f, 16.0f / 255, 0, 0, 0);
     EXPECT_EQ(6 * 8, greenAt(100, 100));
 }
 
@@ -145,7 +141,7 @@ TEST_F(DrawZoomStreaks, LeavesStateAndDepthAsFound) {
     glClearDepth(0.25);
     glClear(GL_DEPTH_BUFFER_BIT | GL_COLOR_BUFFER_BIT);
     GlStateSnapshot before = glStateCapture();
-    drawZoomStreaks(bindWhite, 10, 3.0f, 8.0f / 255, 0.3f, 0.4f, 0.8f);
+    drawZoomStreaks(1.0f, bindWhite, 10, 3.0f, 8.0f / 255, 0.3f, 0.4f, 0.8f);
     EXPECT_EQ("", glStateDiff(before, glStateCapture()));
     // Drawn although everything lies behind the cleared depth: no depth test.
     EXPECT_EQ(51 + 80, greenAt(320, 240));
@@ -174,11 +170,10 @@ void drawScene(bool litCut, float time) {
         loaded = true;
     }
     glEnable(GL_LIGHT0);
-    sceneTime = time;
     if (litCut)
-        drawLitCutScene(drawT80Model, 0.0f);
+        drawLitCutScene(testFrame(time), drawT80Model, 0.0f);
     else
-        drawBoxGridScene();
+        drawBoxGridScene(testFrame(time));
     glDisable(GL_LIGHT0);
 }
 
@@ -199,12 +194,11 @@ TEST_F(DrawZoomStreaks, OnePassLeavesTheBytesOfTheCopies) {
         {bindPhotoTexture, 7, 6.0f, 0.3f, 0.0f, 0.0f, 0.0f, 0.35f, true, 10.4f},
     };
     for (const auto& c : cases) {
-        brightness = c.bright;
         std::vector<unsigned char> byPath[2];
         for (StreakPath path : {streakPathCopies, streakPathShader}) {
             drawScene(c.litCut, c.time);
-            drawZoomStreaksBy(path, c.binder, c.layers, c.spread, c.intensity, c.dirX, c.dirY,
-                              c.dirZ);
+            drawZoomStreaksBy(path, c.bright, c.binder, c.layers, c.spread, c.intensity, c.dirX,
+                              c.dirY, c.dirZ);
             byPath[path] = screenBytes();
         }
         size_t differing = 0;
@@ -218,7 +212,7 @@ TEST_F(DrawZoomStreaks, OnePassLeavesTheBytesOfTheCopies) {
 TEST_F(DrawZoomStreaks, OnePassLeavesStateAndProgramAsFound) {
     if (!glslAvailable()) GTEST_SKIP() << "this context runs no GLSL";
     GlStateSnapshot before = glStateCapture();
-    drawZoomStreaksBy(streakPathShader, bindWhite, 10, 3.0f, 8.0f / 255, 0.3f, 0.4f, 0.8f);
+    drawZoomStreaksBy(streakPathShader, 1.0f, bindWhite, 10, 3.0f, 8.0f / 255, 0.3f, 0.4f, 0.8f);
     EXPECT_EQ("", glStateDiff(before, glStateCapture()));
     GLint program = -1;
     glGetIntegerv(0x8B8D /* GL_CURRENT_PROGRAM */, &program);

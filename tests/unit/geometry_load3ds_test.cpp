@@ -1,5 +1,6 @@
 // The 3DS reader on fixtures built in code: what is read and what is passed over, list
 // order, chunk order, budget units, damaged files and every kind of file in their place.
+#include "core/state.h"
 #include "core/render.h"
 #include "geometry/load3ds.h"
 #include "geometry/write3ds.h"
@@ -125,11 +126,11 @@ using ListPtr = std::unique_ptr<MeshList, ListDeleter>;
 ListPtr read(const Bytes& bytes) {
     Scan3ds scan = {-1, -1};
     EXPECT_EQ(scan3ds(bytes.data(), bytes.size(), &scan), load3dsRead);
-    realityBudget = 500;
+    showState.creationBudget = 500;
     MeshList* list = nullptr;
     EXPECT_EQ(parse3ds(bytes.data(), bytes.size(), &list), load3dsRead);
     EXPECT_NE(list, nullptr);
-    EXPECT_EQ(500 - realityBudget, scan.reserveUnits);
+    EXPECT_EQ(500 - showState.creationBudget, scan.reserveUnits);
     EXPECT_EQ(meshListSize(list), scan.meshes);
     return ListPtr(list);
 }
@@ -147,7 +148,7 @@ TEST(Load3ds, ReadsPositionsMappingAndTrianglesAsStored) {
                                                         mappingList({0.25f, -7, 9, 0.5f}),
                                                         faceList({1, 0, 1, 0, 0, 1})})})});
     ListPtr list = read(bytes);
-    EXPECT_EQ(realityBudget, 498); // vertices once, triangles once
+    EXPECT_EQ(showState.creationBudget, 498); // vertices once, triangles once
     std::vector<Mesh*> meshes = meshesOf(list);
     ASSERT_EQ(meshes.size(), 1u);
     const Mesh* mesh = meshes[0];
@@ -173,7 +174,7 @@ TEST(Load3ds, MeshesComeInReverseFileOrder) {
     EXPECT_EQ(meshes[0]->vertices[0].x, 3);
     EXPECT_EQ(meshes[1]->vertices[0].x, 2);
     EXPECT_EQ(meshes[2]->vertices[0].x, 1);
-    EXPECT_EQ(realityBudget, 494);
+    EXPECT_EQ(showState.creationBudget, 494);
 }
 
 TEST(Load3ds, ChildOrderOfAMeshDoesNotMatter) {
@@ -278,14 +279,14 @@ TEST(Load3ds, EmptyListsAndEmptyMeshes) {
         if (c.meshes) {
             EXPECT_EQ(meshes[0]->vertexCount + meshes[0]->triangleCount, 0);
         }
-        EXPECT_EQ(realityBudget, 500) << c.what;
+        EXPECT_EQ(showState.creationBudget, 500) << c.what;
     }
 }
 
 // Rejected buffers: what parse3ds says, that load3dsFromMemory writes exactly the
 // message, builds nothing and spends nothing.
 void expectRejected(const Bytes& bytes, Load3dsResult result, const std::string& what) {
-    realityBudget = 500;
+    showState.creationBudget = 500;
     MeshList* list = nullptr;
     EXPECT_EQ(parse3ds(bytes.data(), bytes.size(), &list), result) << what;
     EXPECT_EQ(list, nullptr) << what;
@@ -294,7 +295,7 @@ void expectRejected(const Bytes& bytes, Load3dsResult result, const std::string&
     std::string written = testing::internal::GetCapturedStderr();
     EXPECT_EQ(list, nullptr) << what;
     EXPECT_EQ(written, result == load3dsDamaged ? "damaged 3ds file" : "not a 3ds file") << what;
-    EXPECT_EQ(realityBudget, 500) << what;
+    EXPECT_EQ(showState.creationBudget, 500) << what;
 }
 
 TEST(Load3ds, NotA3dsFile) {
@@ -398,7 +399,7 @@ class Load3dsFile : public testing::Test {
         char pattern[] = "/tmp/load3ds-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         directory = pattern;
-        realityBudget = 500;
+        showState.creationBudget = 500;
     }
     void TearDown() override {
         for (const std::string& path : made)
@@ -440,7 +441,7 @@ TEST_F(Load3dsFile, ReadsAFileForOneUnitPlusTwoPerMesh) {
     EXPECT_EQ(meshes[0]->vertexCount, 4);
     EXPECT_EQ(meshes[0]->triangleCount, 2);
     EXPECT_EQ(meshes[1]->vertexCount, 3);
-    EXPECT_EQ(realityBudget, 500 - 1 - 2 * 2);
+    EXPECT_EQ(showState.creationBudget, 500 - 1 - 2 * 2);
 }
 
 // Everything that can stand in a model's place: nothing blocks or is read past the
@@ -480,11 +481,11 @@ TEST_F(Load3dsFile, EveryKindOfFileSaysWhyItIsNotRead) {
         {directory + "/zeros.3ds", "not a 3ds file", load3dsNotA3ds},
     };
     for (const Case& c : cases) {
-        realityBudget = 500;
+        showState.creationBudget = 500;
         std::string written;
         EXPECT_EQ(load(c.path, &written), nullptr) << c.path;
         EXPECT_EQ(written, c.message) << c.path;
-        EXPECT_EQ(realityBudget, 499) << c.path;
+        EXPECT_EQ(showState.creationBudget, 499) << c.path;
         auto file = read3ds(c.path.c_str(), INT_MAX);
         EXPECT_EQ(file.result, c.result) << c.path;
         EXPECT_EQ(load3dsMessage(file), c.message) << c.path;
@@ -535,16 +536,16 @@ TEST_F(Load3dsFile, AUnitLimitRefusesTheFileBeforeBuilding) {
     EXPECT_EQ(whole.size, int64_t(file({object("A", {triangleMesh(1)}),
                                         object("B", {chunk(0x4100, {faceList({0, 1, 9})})})})
                                       .size()));
-    realityBudget = 500;
+    showState.creationBudget = 500;
     auto exact = read3ds(path.c_str(), 5);
     ListPtr exactList(exact.list);
     EXPECT_EQ(exact.result, load3dsRead);
-    EXPECT_EQ(realityBudget, 500 - 1 - 3);
-    realityBudget = 500;
+    EXPECT_EQ(showState.creationBudget, 500 - 1 - 3);
+    showState.creationBudget = 500;
     auto over = read3ds(path.c_str(), 4);
     EXPECT_EQ(over.result, load3dsOverBudget);
     EXPECT_EQ(over.list, nullptr);
-    EXPECT_EQ(realityBudget, 499);
+    EXPECT_EQ(showState.creationBudget, 499);
     EXPECT_EQ(load3dsMessage(over), "too many meshes (2)");
 }
 

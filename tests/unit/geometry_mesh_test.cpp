@@ -1,5 +1,6 @@
 // Mesh storage and drawing: the 3/2 growth and its budget units, the setters, the
 // display list's life and the 30000-triangle limit, and newest-first lists.
+#include "core/state.h"
 #include "core/render.h"
 #include "geometry/mesh.h"
 #include "tests/support/gl_context.h"
@@ -13,14 +14,14 @@
 namespace {
 
 TEST(MeshGrowth, AppendingVerticesGrowsByHalvesAndCountsJumpToCapacity) {
-    realityBudget = 500;
+    showState.creationBudget = 500;
     Mesh* mesh = newMesh();
     std::vector<int> grownAt, capacities;
     for (int i = 0; i < 30; i++) {
-        int before = realityBudget;
+        int before = showState.creationBudget;
         meshSetVertex(mesh, i, float(i), 0, 0);
-        if (realityBudget != before) {
-            EXPECT_EQ(before - realityBudget, 1);
+        if (showState.creationBudget != before) {
+            EXPECT_EQ(before - showState.creationBudget, 1);
             grownAt.push_back(i);
             capacities.push_back(mesh->vertexCapacity);
             EXPECT_EQ(mesh->vertexCount, mesh->vertexCapacity);
@@ -38,13 +39,13 @@ TEST(MeshGrowth, AppendingVerticesGrowsByHalvesAndCountsJumpToCapacity) {
 }
 
 TEST(MeshGrowth, SettingTheLastEntryFirstSizesOnce) {
-    realityBudget = 500;
+    showState.creationBudget = 500;
     Mesh* mesh = newMesh();
     for (int i = 99; i >= 0; i--)
         meshSetVertex(mesh, i, 1, 2, 3);
     for (int i = 49; i >= 0; i--)
         meshSetTriangle(mesh, i, i, i + 1, i + 2);
-    EXPECT_EQ(realityBudget, 498);
+    EXPECT_EQ(showState.creationBudget, 498);
     EXPECT_EQ(mesh->vertexCapacity, 100);
     EXPECT_EQ(mesh->vertexCount, 100);
     EXPECT_EQ(mesh->triangleCapacity, 50);
@@ -53,7 +54,7 @@ TEST(MeshGrowth, SettingTheLastEntryFirstSizesOnce) {
 }
 
 TEST(MeshGrowth, UnwrittenSlotsAreZero) {
-    realityBudget = 500;
+    showState.creationBudget = 500;
     Mesh* mesh = newMesh();
     EXPECT_EQ(mesh->dirty, 0);
     meshSetVertex(mesh, 5, 1, 2, 3);
@@ -79,7 +80,7 @@ TEST(MeshGrowth, UnwrittenSlotsAreZero) {
 }
 
 TEST(MeshGrowth, TrianglesAndTexCoordsRaiseTheVertexCount) {
-    realityBudget = 500;
+    showState.creationBudget = 500;
     Mesh* mesh = newMesh();
     for (int i = 3; i >= 0; i--)
         meshSetVertex(mesh, i, 0, 0, 0);
@@ -99,10 +100,10 @@ TEST(MeshGrowth, TrianglesAndTexCoordsRaiseTheVertexCount) {
 }
 
 TEST(MeshGrowth, ReserveAlwaysSpendsAndLeavesZeroSidesAlone) {
-    realityBudget = 500;
+    showState.creationBudget = 500;
     Mesh* mesh = newMesh();
     meshReserve(mesh, 0, 0);
-    EXPECT_EQ(realityBudget, 499);
+    EXPECT_EQ(showState.creationBudget, 499);
     EXPECT_EQ(mesh->vertices, nullptr);
     EXPECT_EQ(mesh->triangles, nullptr);
     meshReserve(mesh, 4, 0);
@@ -113,7 +114,7 @@ TEST(MeshGrowth, ReserveAlwaysSpendsAndLeavesZeroSidesAlone) {
     meshReserve(mesh, 2, 1); // smaller wishes never shrink anything
     EXPECT_EQ(mesh->vertexCount, 6);
     EXPECT_EQ(mesh->triangleCount, 3);
-    EXPECT_EQ(realityBudget, 496);
+    EXPECT_EQ(showState.creationBudget, 496);
     meshFree(mesh);
 }
 
@@ -162,17 +163,17 @@ void setCentreTriangle(Mesh* mesh) {
 
 TEST(MeshDraw, NewMeshGetsAnEmptyListOnce) {
     resetScreen();
-    realityBudget = 500;
+    showState.creationBudget = 500;
     Mesh* mesh = newMesh();
     meshDraw(mesh);
-    EXPECT_EQ(realityBudget, 499);
+    EXPECT_EQ(showState.creationBudget, 499);
     ASSERT_NE(mesh->displayList, 0u);
     EXPECT_TRUE(glIsList(mesh->displayList));
     EXPECT_EQ(mesh->dirty, 0);
     GLuint list = mesh->displayList;
     meshDraw(mesh);
     meshDraw(mesh);
-    EXPECT_EQ(realityBudget, 499);
+    EXPECT_EQ(showState.creationBudget, 499);
     EXPECT_EQ(mesh->displayList, list);
     EXPECT_EQ(centrePixel(), 0);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
@@ -181,25 +182,25 @@ TEST(MeshDraw, NewMeshGetsAnEmptyListOnce) {
 
 TEST(MeshDraw, ListIsBuiltOnceAndRebuiltAfterAChange) {
     resetScreen();
-    realityBudget = 500;
+    showState.creationBudget = 500;
     Mesh* mesh = newMesh();
     setCentreTriangle(mesh);
-    int afterFill = realityBudget;
+    int afterFill = showState.creationBudget;
     meshDraw(mesh);
-    EXPECT_EQ(afterFill - realityBudget, 1);
+    EXPECT_EQ(afterFill - showState.creationBudget, 1);
     EXPECT_TRUE(glIsList(mesh->displayList));
     EXPECT_EQ(centrePixel(), 255);
 
     for (int frame = 0; frame < 10; frame++)
         meshDraw(mesh);
-    EXPECT_EQ(afterFill - realityBudget, 1);
+    EXPECT_EQ(afterFill - showState.creationBudget, 1);
 
     // Moving the apex below the centre: the next draw compiles the new shape.
     meshSetVertex(mesh, 2, 0, -0.5f, 0);
     EXPECT_EQ(mesh->dirty, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     meshDraw(mesh);
-    EXPECT_EQ(afterFill - realityBudget, 2);
+    EXPECT_EQ(afterFill - showState.creationBudget, 2);
     EXPECT_EQ(mesh->dirty, 0);
     EXPECT_TRUE(glIsList(mesh->displayList));
     EXPECT_EQ(centrePixel(), 0);
@@ -209,7 +210,7 @@ TEST(MeshDraw, ListIsBuiltOnceAndRebuiltAfterAChange) {
 
 TEST(MeshDraw, LeavesNoClientOrServerStateBehind) {
     resetScreen();
-    realityBudget = 500;
+    showState.creationBudget = 500;
     Mesh* mesh = newMesh();
     setCentreTriangle(mesh);
     meshDraw(mesh);
@@ -232,18 +233,18 @@ TEST(MeshDraw, ListLimitIsThirtyThousandTriangles) {
         bool listed;
     } cases[] = {{29999, true}, {30000, false}};
     for (const Case& c : cases) {
-        realityBudget = 500;
+        showState.creationBudget = 500;
         Mesh* mesh = newMesh();
         setCentreTriangle(mesh);
         meshReserve(mesh, 0, c.triangles); // the rest are degenerate (0, 0, 0)
         ASSERT_EQ(mesh->triangleCount, c.triangles);
-        int afterFill = realityBudget;
+        int afterFill = showState.creationBudget;
         for (int frame = 0; frame < 3; frame++) {
             glClear(GL_COLOR_BUFFER_BIT);
             meshDraw(mesh);
             EXPECT_EQ(centrePixel(), 255) << c.triangles << " frame " << frame;
         }
-        EXPECT_EQ(afterFill - realityBudget, c.listed ? 1 : 3) << c.triangles;
+        EXPECT_EQ(afterFill - showState.creationBudget, c.listed ? 1 : 3) << c.triangles;
         EXPECT_EQ(mesh->displayList != 0, c.listed) << c.triangles;
         EXPECT_EQ(mesh->dirty, c.listed ? 0 : 1) << c.triangles;
         meshFree(mesh);
@@ -258,7 +259,7 @@ TEST(MeshDraw, UnlistedMeshDrawnEveryFrameEndsTheRun) {
             fflush(stdout);
             dup2(2, 1); // the message goes to standard output
             resetScreen();
-            realityBudget = 500;
+            showState.creationBudget = 500;
             Mesh* mesh = newMesh();
             meshReserve(mesh, 3, meshDisplayListLimit);
             for (;;)
@@ -269,12 +270,12 @@ TEST(MeshDraw, UnlistedMeshDrawnEveryFrameEndsTheRun) {
 
 TEST(MeshList, NewestFirstAndDrawnInThatOrder) {
     resetScreen();
-    realityBudget = 500;
+    showState.creationBudget = 500;
     MeshList* list = newMeshList();
     EXPECT_EQ(list->first, nullptr);
     meshListDraw(list);
     meshListDraw(nullptr);
-    EXPECT_EQ(realityBudget, 500);
+    EXPECT_EQ(showState.creationBudget, 500);
     Mesh* added[3];
     for (Mesh*& mesh : added) {
         mesh = newMesh();
@@ -287,11 +288,11 @@ TEST(MeshList, NewestFirstAndDrawnInThatOrder) {
     EXPECT_EQ(node, nullptr);
     // Each mesh asks for its list name at its first draw, so names follow draw order.
     meshListDraw(list);
-    EXPECT_EQ(realityBudget, 497);
+    EXPECT_EQ(showState.creationBudget, 497);
     EXPECT_LT(added[2]->displayList, added[1]->displayList);
     EXPECT_LT(added[1]->displayList, added[0]->displayList);
     meshListDraw(list);
-    EXPECT_EQ(realityBudget, 497);
+    EXPECT_EQ(showState.creationBudget, 497);
     meshListFree(list);
 }
 

@@ -1,5 +1,6 @@
 // The model set on four small model files written in a private directory: loading
 // once, budget units, lazy display lists, the luger offset and the fatal messages.
+#include "core/state.h"
 #include "core/render.h"
 #include "geometry/mesh.h"
 #include "geometry/models.h"
@@ -64,7 +65,7 @@ class Models : public testing::Test {
                                                   box("Grid", 0, 0, 0, 9, 9, 9),
                                                   box("feet", 0, -0.2f, 0, 1, 0.2f, 1.2f)}));
         loadModelsReset();
-        realityBudget = 500;
+        showState.creationBudget = 500;
     }
     void TearDown() override {
         loadModelsReset();
@@ -88,10 +89,10 @@ TEST_F(Models, LoadOnceForOneUnitPerCallAndFilePlusTwoPerMesh) {
     EXPECT_EQ(meshListSize(boxModel), 1);
     EXPECT_EQ(meshListSize(lugerModel), 1);
     EXPECT_EQ(meshListSize(miniMeModel), 3); // "Grid" is not read
-    EXPECT_EQ(realityBudget, 500 - 1 - 4 - 2 * 7);
+    EXPECT_EQ(showState.creationBudget, 500 - 1 - 4 - 2 * 7);
     MeshList* before[] = {t80Model, boxModel, lugerModel, miniMeModel};
     loadModels();
-    EXPECT_EQ(realityBudget, 500 - 1 - 4 - 2 * 7);
+    EXPECT_EQ(showState.creationBudget, 500 - 1 - 4 - 2 * 7);
     MeshList* after[] = {t80Model, boxModel, lugerModel, miniMeModel};
     for (int i = 0; i < 4; i++)
         EXPECT_EQ(before[i], after[i]);
@@ -131,14 +132,14 @@ TEST_F(Models, FirstDrawCompilesAndLaterDrawsReplay) {
                  {drawLugerModel, lugerModel},
                  {drawMiniMeModel, miniMeModel}};
     for (const Case& c : cases) {
-        int before = realityBudget;
+        int before = showState.creationBudget;
         c.draw();
-        EXPECT_EQ(before - realityBudget, meshListSize(c.model));
+        EXPECT_EQ(before - showState.creationBudget, meshListSize(c.model));
         for (MeshNode* node = c.model->first; node; node = node->next)
             EXPECT_TRUE(glIsList(node->mesh->displayList));
         for (int frame = 0; frame < 100; frame++)
             c.draw();
-        EXPECT_EQ(before - realityBudget, meshListSize(c.model));
+        EXPECT_EQ(before - showState.creationBudget, meshListSize(c.model));
     }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
@@ -203,7 +204,7 @@ TEST_F(Models, DrawersBeforeLoadingDrawNothing) {
     requireGlContext();
     for (ModelDrawer draw : {drawT80Model, drawBoxModel, drawLugerModel, drawMiniMeModel})
         draw();
-    EXPECT_EQ(realityBudget, 500);
+    EXPECT_EQ(showState.creationBudget, 500);
 }
 
 TEST_F(Models, AFileThatCannotBeReadEndsTheRun) {
@@ -257,11 +258,11 @@ TEST_F(Models, TheTexturesSpendWhatTheBudgetCheckKeepsForThem) {
     imageTexturesReset();
     proceduralTexturesReset();
     loadModels();
-    int before = realityBudget;
+    int before = showState.creationBudget;
     setupDemo();
     bindPhotoTexture();
     bindPosterTexture();
-    EXPECT_EQ(before - realityBudget, textureUnitsAfterModels);
+    EXPECT_EQ(before - showState.creationBudget, textureUnitsAfterModels);
     imageTexturesReset();
     proceduralTexturesReset();
 }
@@ -281,10 +282,10 @@ TEST_F(Models, TheLargestModelSetTheBudgetDrawsIsDrawnWhole) {
     setupDemo();
     bindPhotoTexture();
     bindPosterTexture();
-    EXPECT_EQ(realityBudget, 2); // a mesh more would need three
+    EXPECT_EQ(showState.creationBudget, 2); // a mesh more would need three
     for (ModelDrawer draw : {drawT80Model, drawBoxModel, drawLugerModel, drawMiniMeModel})
         draw();
-    EXPECT_EQ(realityBudget, 2);
+    EXPECT_EQ(showState.creationBudget, 2);
     imageTexturesReset();
     proceduralTexturesReset();
 }

@@ -1,5 +1,6 @@
 // Fitting models to unit size and computing normals and normal-derived texture
 // coordinates, with the guards for flat models and unused vertices.
+#include "core/state.h"
 #include "core/render.h"
 #include "geometry/prepare.h"
 
@@ -34,7 +35,7 @@ void expectXyz(const Vec4& v, double x, double y, double z, double tolerance = 1
 }
 
 TEST(FitUnit, DivisorIsTheWiderOfXAndZOrElseY) {
-    realityBudget = 500;
+    showState.creationBudget = 500;
     struct Case {
         float sx, sy, sz, factor;
     } cases[] = {{2, 4, 1, 0.25f}, {4, 2, 1, 0.25f},    {2, 4, 8, 0.25f},   {4, 2, 8, 0.125f},
@@ -53,7 +54,7 @@ TEST(FitUnit, DivisorIsTheWiderOfXAndZOrElseY) {
 }
 
 TEST(FitUnit, MeshesOfAModelShareOneBox) {
-    realityBudget = 500;
+    showState.creationBudget = 500;
     ListPtr list(newMeshList());
     Mesh* left = addMesh(list.get(), {-10, 0, 0, -8, 1, 1});
     Mesh* right = addMesh(list.get(), {8, 0, 0, 10, 1, 1});
@@ -67,7 +68,7 @@ TEST(FitUnit, MeshesOfAModelShareOneBox) {
 }
 
 TEST(FitUnit, BoxStartsAtPlusMinus500000) {
-    realityBudget = 500;
+    showState.creationBudget = 500;
     ListPtr list(newMeshList());
     Mesh* mesh = addMesh(list.get(), {600000, 0, 0, 700000, 1, 1});
     meshListFitUnit(list.get());
@@ -77,7 +78,7 @@ TEST(FitUnit, BoxStartsAtPlusMinus500000) {
 }
 
 TEST(FitUnit, ZeroDivisorCentresWithoutScaling) {
-    realityBudget = 500;
+    showState.creationBudget = 500;
     struct Case {
         const char* what;
         std::vector<float> xyz;
@@ -100,13 +101,13 @@ TEST(FitUnit, ZeroDivisorCentresWithoutScaling) {
 }
 
 TEST(ComputeNormals, SingleTriangle) {
-    realityBudget = 500;
+    showState.creationBudget = 500;
     ListPtr list(newMeshList());
     Mesh* mesh = addMesh(list.get(), {0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2});
-    int budget = realityBudget;
+    int budget = showState.creationBudget;
     mesh->dirty = 0;
     meshComputeNormals(mesh);
-    EXPECT_EQ(realityBudget, budget);
+    EXPECT_EQ(showState.creationBudget, budget);
     EXPECT_EQ(mesh->dirty, 1);
     for (int i = 0; i < 3; i++) {
         const Vec4& n = mesh->normals[i];
@@ -120,7 +121,7 @@ TEST(ComputeNormals, SingleTriangle) {
 }
 
 TEST(ComputeNormals, SharedVerticesSumAreaWeightedFaces) {
-    realityBudget = 500;
+    showState.creationBudget = 500;
     ListPtr list(newMeshList());
     // Face 0 (area 1/2) faces +z; face 1 has the cross product (-1, -1, 1).
     Mesh* mesh = addMesh(list.get(), {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 1}, {0, 1, 2, 1, 3, 2});
@@ -137,7 +138,7 @@ TEST(ComputeNormals, SharedVerticesSumAreaWeightedFaces) {
 }
 
 TEST(ComputeNormals, WindingDecidesTheSign) {
-    realityBudget = 500;
+    showState.creationBudget = 500;
     ListPtr list(newMeshList());
     Mesh* mesh = addMesh(list.get(), {0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 2, 1});
     meshComputeNormals(mesh);
@@ -146,7 +147,7 @@ TEST(ComputeNormals, WindingDecidesTheSign) {
 }
 
 TEST(ComputeNormals, UnusedAndCancelledVerticesKeepAZeroNormal) {
-    realityBudget = 500;
+    showState.creationBudget = 500;
     ListPtr list(newMeshList());
     // Vertices 0..2 carry a face and its reverse; vertex 3 is used by nothing.
     Mesh* mesh = addMesh(list.get(), {0, 0, 0, 1, 0, 0, 0, 1, 0, 5, 5, 5}, {0, 1, 2, 0, 2, 1});
@@ -160,7 +161,7 @@ TEST(ComputeNormals, UnusedAndCancelledVerticesKeepAZeroNormal) {
 }
 
 TEST(ComputeNormals, TrianglesWithoutVerticesAreIgnored) {
-    realityBudget = 500;
+    showState.creationBudget = 500;
     Mesh* mesh = newMesh();
     meshReserve(mesh, 0, 4); // four (0, 0, 0) triangles and no vertex at all
     meshComputeNormals(mesh);
@@ -169,7 +170,7 @@ TEST(ComputeNormals, TrianglesWithoutVerticesAreIgnored) {
 }
 
 TEST(TranslateScale, KeepsTheFourthComponent) {
-    realityBudget = 500;
+    showState.creationBudget = 500;
     Mesh* mesh = newMesh();
     meshSetVertex(mesh, 0, 1, 2, 3);
     meshSetTexCoord(mesh, 1, 0, 0); // vertex 1 stays (0, 0, 0, 0)

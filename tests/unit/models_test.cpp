@@ -1,5 +1,6 @@
 // The four committed model files: they load, fit the creation budget and the display
 // list limit, prepare to unit size in the orientation the scenes expect, and face out.
+#include "core/state.h"
 #include "core/random.h"
 #include "core/render.h"
 #include "geometry/load3ds.h"
@@ -32,8 +33,8 @@ std::string assetPath(const char* name) {
 class CommittedModels : public testing::Test {
   protected:
     void SetUp() override {
-        randomState = 1;
-        realityBudget = 500;
+        showState.random.state = 1;
+        showState.creationBudget = 500;
         noiseHashReset();
     }
 };
@@ -53,8 +54,8 @@ TEST_F(CommittedModels, FitTheBudgetAndTheDisplayListLimit) {
     }
     EXPECT_LT(meshes, 100);
     // Reading spends two units a mesh and one a file; each mesh's display list one more.
-    EXPECT_EQ(realityBudget, 500 - 4 - 2 * meshes);
-    EXPECT_GT(realityBudget - meshes, 400);
+    EXPECT_EQ(showState.creationBudget, 500 - 4 - 2 * meshes);
+    EXPECT_GT(showState.creationBudget - meshes, 400);
 }
 
 TEST_F(CommittedModels, PrepareToUnitSizeWithUnitNormals) {

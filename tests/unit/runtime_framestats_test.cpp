@@ -8,10 +8,10 @@
 namespace {
 
 TEST(FrameStats, StretchesCoverTheShowWithoutGapsOrOverlaps) {
-    EXPECT_EQ(statsSegments[0].start, 0.0f);
-    EXPECT_EQ(statsSegments[statsSegmentCount - 1].end, 34.0f);
+    EXPECT_EQ(scriptPart(0).start, 0.0f);
+    EXPECT_EQ(scriptPart(statsSegmentCount - 1).end, 34.0f);
     for (int i = 1; i < statsSegmentCount; i++)
-        EXPECT_EQ(statsSegments[i].start, statsSegments[i - 1].end) << i;
+        EXPECT_EQ(scriptPart(i).start, scriptPart(i - 1).end) << i;
     struct Case {
         float time;
         int segment;

@@ -1,5 +1,6 @@
 // The shared generator, the creation budget, the lattice hash and the
 // brightness-scaled colour and material.
+#include "core/state.h"
 #include "core/frame.h"
 #include "core/random.h"
 #include "core/render.h"
@@ -13,14 +14,14 @@ namespace {
 
 // Puts the generator where it stands after the start-up textures: 262,240 draws.
 void drawStartUpNumbers() {
-    randomState = 1;
+    showState.random.state = 1;
     for (int i = 0; i < 262240; i++)
         randomNext();
     noiseHashReset();
 }
 
 TEST(Random, SequenceFromStateOne) {
-    randomState = 1;
+    showState.random.state = 1;
     const int expected[] = {41, 18467, 6334, 26500, 19169, 15724};
     for (int value : expected)
         EXPECT_EQ(randomNext(), value);
@@ -31,8 +32,8 @@ TEST(NoiseHash, TableAndValuesAfterTheStartUpDraws) {
     EXPECT_EQ(noiseHash(0, 0, 0), 2895);
     const int head[] = {1381, 1464, 478, 3972, 2515};
     for (int i = 0; i < 5; i++)
-        EXPECT_EQ(noiseTable[i], head[i]) << i;
-    EXPECT_EQ(noiseTable[4095], 1278);
+        EXPECT_EQ(showState.noiseTable[i], head[i]) << i;
+    EXPECT_EQ(showState.noiseTable[4095], 1278);
 
     struct Case {
         int x, y, z, hash;
@@ -44,17 +45,17 @@ TEST(NoiseHash, TableAndValuesAfterTheStartUpDraws) {
 
 TEST(NoiseHash, TableIsAPermutationBuiltOnceWith8192Draws) {
     drawStartUpNumbers();
-    uint32_t before = randomState;
+    uint32_t before = showState.random.state;
     noiseHash(5, 6, 7);
-    uint32_t after = randomState;
-    randomState = before;
+    uint32_t after = showState.random.state;
+    showState.random.state = before;
     for (int i = 0; i < 8192; i++)
         randomNext();
-    EXPECT_EQ(after, randomState);
+    EXPECT_EQ(after, showState.random.state);
     noiseHash(-70000, 123456, -9);
-    EXPECT_EQ(randomState, after);
+    EXPECT_EQ(showState.random.state, after);
     std::vector<int> seen(4096, 0);
-    for (int v : noiseTable)
+    for (int v : showState.noiseTable)
         seen[v]++;
     for (int count : seen)
         ASSERT_EQ(count, 1);
@@ -62,7 +63,7 @@ TEST(NoiseHash, TableIsAPermutationBuiltOnceWith8192Draws) {
 
 TEST(RealityCheck, FiveHundredthCallEndsWithTheSiteCode) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    realityBudget = 500;
+    showState.creationBudget = 500;
     EXPECT_EXIT(
         {
             dup2(2, 1); // the message goes to standard output
@@ -82,13 +83,12 @@ TEST(BrightHelpers, ColourAndMaterialAreScaledButNotAlpha) {
         float brightness, expected;
     } cases[] = {{0.5f, 0.5f}, {0.0f, 0.0f}, {1.0f, 1.0f}};
     for (const Case& c : cases) {
-        brightness = c.brightness;
-        brightColor(1, 1, 1, 1);
+        brightColor(c.brightness, 1, 1, 1, 1);
         glGetFloatv(GL_CURRENT_COLOR, colour);
         EXPECT_FLOAT_EQ(colour[0], c.expected);
         EXPECT_FLOAT_EQ(colour[2], c.expected);
         EXPECT_FLOAT_EQ(colour[3], 1.0f);
-        brightMaterial(0.5f, 0.25f, 1.0f, 0.75f);
+        brightMaterial(c.brightness, 0.5f, 0.25f, 1.0f, 0.75f);
         glGetMaterialfv(GL_FRONT, GL_AMBIENT, ambient);
         glGetMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);
         EXPECT_FLOAT_EQ(ambient[0], 0.5f * c.expected);
@@ -100,7 +100,6 @@ TEST(BrightHelpers, ColourAndMaterialAreScaledButNotAlpha) {
     glGetMaterialfv(GL_BACK, GL_DIFFUSE, backAfter);
     EXPECT_FLOAT_EQ(backAfter[0], back[0]);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-    brightness = 1.0f;
 }
 
 TEST(BrightHelpers, StaticFloat4IsOneSharedArray) {

@@ -1,9 +1,10 @@
-// The script's decisions from demoTime alone: segments, the strobe, brightness,
-// widthFactor, sceneTime and the branch chosen at each boundary.
+// The script's decisions from the show's time alone: stretches, the strobe, brightness,
+// widthFactor, sceneTime and the stretch chosen at each boundary.
+#include "core/state.h"
 #include "core/frame.h"
+#include "core/script.h"
 #include "core/random.h"
 #include "core/render.h"
-#include "runtime/clock.h"
 #include "runtime/demo.h"
 #include "runtime/timeline.h"
 
@@ -13,25 +14,29 @@
 namespace {
 
 void startUpDraws() {
-    randomState = 1;
+    showState.random.state = 1;
     for (int i = 0; i < 262240; i++)
         randomNext();
     noiseHashReset();
 }
 
+FrameValues factors;
 void factorsAt(float t) {
-    demoTime = t;
-    timelineUpdateFactors();
+    factors = timelineFactors(t);
 }
 
-TEST(Timeline, SegmentsAreClosedAtTheStartAndOpenAtTheEnd) {
-    demoTime = 2.0f;
-    EXPECT_TRUE(inSegment(2, 3));
-    EXPECT_FALSE(inSegment(0, 2));
-    demoTime = std::nextafter(3.0f, 0.0f);
-    EXPECT_TRUE(inSegment(2, 3));
-    demoTime = -0.0f;
-    EXPECT_TRUE(inSegment(0, 6));
+TEST(Timeline, StretchesAreClosedAtTheStartAndOpenAtTheEnd) {
+    EXPECT_EQ(scriptStretchAt(2.0f), 1);
+    EXPECT_EQ(scriptStretchAt(std::nextafter(2.0f, 0.0f)), 0);
+    EXPECT_EQ(scriptStretchAt(std::nextafter(3.0f, 0.0f)), 1);
+    EXPECT_EQ(scriptStretchAt(-0.0f), 0);
+    EXPECT_EQ(scriptStretchAt(NAN), -1);
+    EXPECT_EQ(scriptStretches[0].start, 0.0f);
+    EXPECT_EQ(scriptEnd, 34.0f);
+    for (int i = 1; i < scriptStretchCount; i++) {
+        EXPECT_EQ(scriptStretches[i].start, scriptStretches[i - 1].end) << i;
+        EXPECT_GE(scriptStretches[i].part, scriptStretches[i - 1].part) << i;
+    }
 }
 
 TEST(Timeline, StrobeEnvelopeAtQuarterUnitsAndOverAPeriod) {
@@ -75,24 +80,25 @@ TEST(Timeline, BrightnessFollowsTheScript) {
                  {33.0f, 1.0 + 0.55}};
     for (const Case& c : cases) {
         factorsAt(c.t);
-        EXPECT_NEAR(brightness, c.brightness, 1e-5) << c.t;
+        EXPECT_NEAR(factors.brightness, c.brightness, 1e-5) << c.t;
     }
 }
 
 TEST(Timeline, WidthFactorMovesOnlyInTheHalfUnitBeforeSix) {
     startUpDraws();
     factorsAt(5.5f);
-    EXPECT_EQ(widthFactor, 1.0f);
+    EXPECT_EQ(factors.widthFactor, 1.0f);
+    // At the end of the warp the strobe is at its swell: the frustum is nearly closed.
+    factorsAt(std::nextafter(6.0f, 0.0f));
+    EXPECT_NEAR(factors.widthFactor, 0.0, 1e-3);
     factorsAt(6.0f);
-    EXPECT_NEAR(widthFactor, 1.0 - std::exp(-4.0), 1e-6);
+    EXPECT_EQ(factors.widthFactor, 1.0f);
     factorsAt(5.75f);
-    EXPECT_NEAR(widthFactor, 1.0 - std::exp(-0.5) * 0.5, 1e-6); // 2 x 5.75 mod 4 = 3.5
-    factorsAt(6.01f);
-    EXPECT_EQ(widthFactor, 1.0f);
+    EXPECT_NEAR(factors.widthFactor, 1.0 - std::exp(-0.5) * 0.5, 1e-6); // 2 x 5.75 mod 4 = 3.5
     bool negative = false;
     for (float t = 5.5f; t <= 6.0f; t += 0.001f) {
         factorsAt(t);
-        negative = negative || widthFactor < 0;
+        negative = negative || factors.widthFactor < 0;
     }
     EXPECT_TRUE(negative);
 }
@@ -105,23 +111,37 @@ TEST(Timeline, OpeningSceneTimeJumpsByTheHashEveryQuarterUnit) {
     } cases[] = {{0.1f, 7.81}, {0.3f, 36.16}, {5.9f, 11.91}};
     for (const Case& c : cases) {
         factorsAt(c.t);
-        EXPECT_NEAR(sceneTime - c.t, c.offset, 1e-4) << c.t;
+        EXPECT_NEAR(factors.sceneTime - c.t, c.offset, 1e-4) << c.t;
     }
     factorsAt(6.0f);
-    EXPECT_EQ(sceneTime, 6.0f);
+    EXPECT_EQ(factors.sceneTime, 6.0f);
 }
 
-TEST(Timeline, BranchAtEveryBoundary) {
+TEST(Timeline, SceneAtEveryBoundary) {
     struct Case {
         float t;
-        TimelineBranch branch;
-    } cases[] = {{-0.5f, branchNone},   {0.0f, branchOpening},  {5.999f, branchOpening},
-                 {6.0f, branchCuts},    {17.999f, branchCuts},  {18.0f, branchOrbit},
-                 {22.0f, branchMiniMe}, {25.0f, branchFinale},  {26.0f, branchRotating},
-                 {30.0f, branchPhoto},  {33.999f, branchPhoto}, {34.0f, branchEnd},
-                 {35.999f, branchEnd},  {36.0f, branchEnd},     {1000.0f, branchEnd}};
-    for (const Case& c : cases)
-        EXPECT_EQ(timelineBranch(c.t), c.branch) << c.t;
+        int scene; // -1: outside the script
+    } cases[] = {{-0.5f, -1},
+                 {0.0f, sceneBoxGrid},
+                 {5.999f, sceneBoxGrid},
+                 {6.0f, sceneTankCut},
+                 {13.999f, sceneTankCut},
+                 {14.0f, sceneLugerGlow},
+                 {17.999f, sceneLugerGlow},
+                 {18.0f, sceneOrbitReflecting},
+                 {22.0f, sceneMiniMeCut},
+                 {25.0f, sceneFinale},
+                 {26.0f, sceneBoxGrid},
+                 {26.125f, sceneTankCut},
+                 {30.0f, sceneOrbitPhoto},
+                 {33.999f, sceneOrbitPhoto},
+                 {34.0f, -1},
+                 {1000.0f, -1}};
+    for (const Case& c : cases) {
+        int index = scriptStretchAt(c.t);
+        EXPECT_EQ(index < 0 ? -1 : int(scriptSceneAt(scriptStretches[index], c.t)), c.scene) << c.t;
+        EXPECT_EQ(scriptOver(c.t), c.t >= 34.0f) << c.t;
+    }
 }
 
 TEST(Timeline, RotatingScenesChangeEveryEighthUnit) {
@@ -130,7 +150,7 @@ TEST(Timeline, RotatingScenesChangeEveryEighthUnit) {
         int scene;
     } cases[] = {{26.0f, 0}, {26.125f, 1}, {26.25f, 2}, {26.375f, 3}, {26.5f, 0}, {29.99f, 3}};
     for (const Case& c : cases)
-        EXPECT_EQ(rotatingScene(c.t), c.scene) << c.t;
+        EXPECT_EQ(scriptFourInTurn(c.t), c.scene) << c.t;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The seven image binders on a real GL: what each creates from its picture, that
 // later calls only bind, and that the decoded picture is released.
+#include "core/state.h"
 #include "core/render.h"
 #include "tests/support/gl_context.h"
 #include "textures/images.h"
@@ -61,7 +62,7 @@ const Binder binders[] = {
 struct ImageBinderTest : ::testing::Test {
     void SetUp() override {
         requireGlContext();
-        realityBudget = 500;
+        showState.creationBudget = 500;
         imageTexturesReset();
         glBindTexture(GL_TEXTURE_2D, 0);
         while (glGetError() != GL_NO_ERROR) {
@@ -96,11 +97,11 @@ GLint environmentMode() {
 TEST_F(ImageBinderTest, FirstCallCreatesLaterCallsOnlyBind) {
     for (const Binder& b : binders) {
         SCOPED_TRACE(b.name);
-        realityBudget = 500;
+        showState.creationBudget = 500;
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
         b.bind();
         // Decoding (246), the binder's own unit, and uploadTexture's entry (601).
-        EXPECT_EQ(realityBudget, b.upload == viaUploadTexture ? 497 : 498);
+        EXPECT_EQ(showState.creationBudget, b.upload == viaUploadTexture ? 497 : 498);
         GLint name = integer(GL_TEXTURE_BINDING_2D);
         ASSERT_NE(name, 0);
         EXPECT_EQ(levelParameter(0, GL_TEXTURE_WIDTH), b.width);
@@ -120,7 +121,7 @@ TEST_F(ImageBinderTest, FirstCallCreatesLaterCallsOnlyBind) {
         b.bind();
         b.bind();
         EXPECT_EQ(integer(GL_TEXTURE_BINDING_2D), name);
-        EXPECT_EQ(realityBudget, b.upload == viaUploadTexture ? 497 : 498);
+        EXPECT_EQ(showState.creationBudget, b.upload == viaUploadTexture ? 497 : 498);
         EXPECT_EQ(environmentMode(), GL_REPLACE);
     }
 }
@@ -201,7 +202,7 @@ TEST_F(ImageBinderTest, DecodedPictureIsReleasedAfterCreation) {
         for (int round = -1; round < rounds; round++) {
             if (round == 0) before = heapInUse(); // after one round that warms caches
             imageTexturesReset();
-            realityBudget = 500;
+            showState.creationBudget = 500;
             b.bind();
             GLuint name = GLuint(integer(GL_TEXTURE_BINDING_2D));
             glBindTexture(GL_TEXTURE_2D, 0);

@@ -1,5 +1,6 @@
 // Decoding of the built-in pictures from memory: output layout against the
 // library's own memory decoder, streams that end early, and damaged streams.
+#include "core/state.h"
 #include "core/render.h"
 #include "textures/images/pictures.h"
 #include "textures/jpeg.h"
@@ -118,11 +119,11 @@ size_t app13Marker(const Bytes& stream) {
 
 TEST(DecodeJpeg, EveryPictureMatchesTheLibrarysOwnMemoryDecoder) {
     for (const Picture& p : pictures) {
-        realityBudget = 500;
+        showState.creationBudget = 500;
         GuardedBytes stream(p.stream, p.size);
         int width = 0, height = 0;
         unsigned char* pixels = decodeJpeg(stream.data, stream.size, &width, &height);
-        EXPECT_EQ(realityBudget, 499) << p.name;
+        EXPECT_EQ(showState.creationBudget, 499) << p.name;
         EXPECT_EQ(width, p.width) << p.name;
         EXPECT_EQ(height, p.height) << p.name;
         Bytes reference = referenceDecode(p.stream, p.size);

@@ -1,5 +1,6 @@
 // The sphere map and the noise texture: their exact texels from the shared
 // generator's sequence, the number of draws, and create-once binding.
+#include "core/state.h"
 #include "core/random.h"
 #include "core/render.h"
 #include "tests/support/gl_context.h"
@@ -16,8 +17,8 @@ namespace {
 struct ProceduralTest : ::testing::Test {
     void SetUp() override {
         requireGlContext();
-        randomState = 1;
-        realityBudget = 500;
+        showState.random.state = 1;
+        showState.creationBudget = 500;
         noiseHashReset();
         proceduralTexturesReset();
         glBindTexture(GL_TEXTURE_2D, 0);
@@ -28,12 +29,12 @@ struct ProceduralTest : ::testing::Test {
 
 // The generator's state after `count` draws from state 1.
 uint32_t stateAfter(int count) {
-    uint32_t saved = randomState;
-    randomState = 1;
+    uint32_t saved = showState.random.state;
+    showState.random.state = 1;
     for (int i = 0; i < count; i++)
         randomNext();
-    uint32_t state = randomState;
-    randomState = saved;
+    uint32_t state = showState.random.state;
+    showState.random.state = saved;
     return state;
 }
 
@@ -68,8 +69,8 @@ TEST_F(ProceduralTest, GeneratorStartsWithTheKnownNumbers) {
 
 TEST_F(ProceduralTest, SphereMapTakesNinetySixDrawsAndHasItsCentreTexel) {
     bindSphereMap();
-    EXPECT_EQ(randomState, stateAfter(96));
-    EXPECT_EQ(realityBudget, 500 - 2); // creation (689) and one upload entry (601)
+    EXPECT_EQ(showState.random.state, stateAfter(96));
+    EXPECT_EQ(showState.creationBudget, 500 - 2); // creation (689) and one upload entry (601)
     GLint name = boundTexture();
     ASSERT_NE(name, 0);
     EXPECT_EQ(textureParameter(GL_TEXTURE_MIN_FILTER), GL_LINEAR);
@@ -105,8 +106,8 @@ TEST_F(ProceduralTest, SphereMapGroundOutsideTheBallIsGreyPlusDiffuseTint) {
 TEST_F(ProceduralTest, NoiseTextureIsGreenFromDraws97On) {
     bindSphereMap();
     bindNoiseTexture();
-    EXPECT_EQ(randomState, stateAfter(96 + 262144));
-    EXPECT_EQ(realityBudget, 500 - 4);
+    EXPECT_EQ(showState.random.state, stateAfter(96 + 262144));
+    EXPECT_EQ(showState.creationBudget, 500 - 4);
     EXPECT_EQ(textureParameter(GL_TEXTURE_MIN_FILTER), GL_NEAREST);
     EXPECT_EQ(textureParameter(GL_TEXTURE_MAG_FILTER), GL_NEAREST);
     EXPECT_EQ(textureParameter(GL_TEXTURE_WRAP_S), GL_REPEAT);
@@ -116,7 +117,7 @@ TEST_F(ProceduralTest, NoiseTextureIsGreenFromDraws97On) {
     for (int k = 0; k < 6; k++)
         EXPECT_EQ(texels[k], first[k]) << k;
     // Every texel: no red, no blue, green the low byte of its own draw.
-    randomState = stateAfter(96);
+    showState.random.state = stateAfter(96);
     for (size_t k = 0; k < texels.size(); k += 3) {
         ASSERT_EQ(texels[k], 0) << k;
         ASSERT_EQ(texels[k + 1], randomNext() & 0xFF) << k;
@@ -135,12 +136,12 @@ TEST_F(ProceduralTest, SecondCallsOnlyBind) {
         GLint created = boundTexture();
         ASSERT_NE(created, 0) << c.name;
         glBindTexture(GL_TEXTURE_2D, 0);
-        uint32_t state = randomState;
-        int budget = realityBudget;
+        uint32_t state = showState.random.state;
+        int budget = showState.creationBudget;
         c.bind();
         EXPECT_EQ(boundTexture(), created) << c.name;
-        EXPECT_EQ(randomState, state) << c.name;
-        EXPECT_EQ(realityBudget, budget) << c.name;
+        EXPECT_EQ(showState.random.state, state) << c.name;
+        EXPECT_EQ(showState.creationBudget, budget) << c.name;
     }
 }
 

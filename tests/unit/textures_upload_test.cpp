@@ -1,5 +1,6 @@
 // The halving filter (box and kernel passes, odd sizes, clamping) and the texture
 // upload on a real GL: single levels, mipmap chains and the size fallback.
+#include "core/state.h"
 #include "core/render.h"
 #include "tests/support/gl_context.h"
 #include "textures/pixels.h"
@@ -147,7 +148,7 @@ struct UploadTest : ::testing::Test {
     GLuint name = 0;
     void SetUp() override {
         requireGlContext();
-        realityBudget = 500;
+        showState.creationBudget = 500;
         glGenTextures(1, &name);
         glBindTexture(GL_TEXTURE_2D, name);
         while (glGetError() != GL_NO_ERROR) {
@@ -186,10 +187,10 @@ TEST_F(UploadTest, SingleLevelUploadsOnlyLevelZero) {
         int width, height;
     } cases[] = {{128, 128}, {5, 2}, {1, 3}, {2, 1}};
     for (const Case& c : cases) {
-        realityBudget = 500;
+        showState.creationBudget = 500;
         Bytes image = patternImage(c.width, c.height);
         uploadTexture(0, c.width, c.height, image.data(), uploadSingleLevel);
-        EXPECT_EQ(realityBudget, 499);
+        EXPECT_EQ(showState.creationBudget, 499);
         EXPECT_EQ(levelSize(0, GL_TEXTURE_WIDTH), c.width);
         EXPECT_EQ(levelSize(0, GL_TEXTURE_HEIGHT), c.height);
         EXPECT_EQ(levelSize(0, GL_TEXTURE_INTERNAL_FORMAT), 3);
@@ -207,7 +208,7 @@ TEST_F(UploadTest, ZeroSizesUploadNothingButSpendTheirUnit) {
     Bytes image = patternImage(4, 4);
     uploadTexture(0, 0, 4, image.data(), uploadSingleLevel);
     uploadTexture(0, 4, 0, image.data(), 0);
-    EXPECT_EQ(realityBudget, 498);
+    EXPECT_EQ(showState.creationBudget, 498);
     EXPECT_EQ(levelSize(0, GL_TEXTURE_WIDTH), 0);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
@@ -216,7 +217,7 @@ TEST_F(UploadTest, MipmapChainOfAFourByFourImage) {
     Bytes image = patternImage(4, 4);
     uploadTexture(0, 4, 4, image.data(), 0);
     // Entries for 4 x 4, 2 x 2, 1 x 1 and the final 0 x 0.
-    EXPECT_EQ(realityBudget, 496);
+    EXPECT_EQ(showState.creationBudget, 496);
     for (int level = 0; level < 3; level++) {
         EXPECT_EQ(levelSize(level, GL_TEXTURE_WIDTH), 4 >> level);
         EXPECT_EQ(levelSize(level, GL_TEXTURE_HEIGHT), 4 >> level);
@@ -240,7 +241,7 @@ TEST_F(UploadTest, MipmapChainOfAFourByFourImage) {
 TEST_F(UploadTest, MipmapChainOfA128By64ImageEndsAtTwoByOne) {
     Bytes image = patternImage(128, 64);
     uploadTexture(0, 128, 64, image.data(), 0);
-    EXPECT_EQ(realityBudget, 500 - 8);
+    EXPECT_EQ(showState.creationBudget, 500 - 8);
     for (int level = 0; level <= 6; level++) {
         EXPECT_EQ(levelSize(level, GL_TEXTURE_WIDTH), 128 >> level) << level;
         EXPECT_EQ(levelSize(level, GL_TEXTURE_HEIGHT), 64 >> level) << level;
@@ -257,7 +258,7 @@ TEST_F(UploadTest, RefusedSizeIsHalvedAndRetriedAtTheSameLevel) {
     // Twice the largest width: refused; its half (maxSize x 1) becomes level 0.
     Bytes image = patternImage(2 * maxSize, 2);
     uploadTexture(0, 2 * maxSize, 2, image.data(), uploadSingleLevel);
-    EXPECT_EQ(realityBudget, 498);
+    EXPECT_EQ(showState.creationBudget, 498);
     EXPECT_EQ(levelSize(0, GL_TEXTURE_WIDTH), maxSize);
     EXPECT_EQ(levelSize(0, GL_TEXTURE_HEIGHT), 1);
     EXPECT_EQ(levelSize(1, GL_TEXTURE_WIDTH), 0);
@@ -271,7 +272,7 @@ TEST_F(UploadTest, RefusalInAChainKeepsTheLevelNumber) {
     // 2 max x 4: refused, then max x 2 at level 0, max/2 x 1 at level 1, then a zero height.
     Bytes image = patternImage(2 * maxSize, 4);
     uploadTexture(0, 2 * maxSize, 4, image.data(), 0);
-    EXPECT_EQ(realityBudget, 496);
+    EXPECT_EQ(showState.creationBudget, 496);
     EXPECT_EQ(levelSize(0, GL_TEXTURE_WIDTH), maxSize);
     EXPECT_EQ(levelSize(0, GL_TEXTURE_HEIGHT), 2);
     EXPECT_EQ(levelSize(1, GL_TEXTURE_WIDTH), maxSize / 2);
@@ -292,7 +293,7 @@ TEST_F(UploadTest, FourComponentUploadsAsRgbWithOpaqueAlphaOrAsLuminanceAlpha) {
     };
     for (const Case& c : cases) {
         uploadFourComponentTexture(2, 2, rgb, c.luminanceAlpha);
-        EXPECT_EQ(realityBudget, 500);
+        EXPECT_EQ(showState.creationBudget, 500);
         EXPECT_EQ(levelSize(0, GL_TEXTURE_INTERNAL_FORMAT), 4);
         unsigned char texels[16];
         glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);

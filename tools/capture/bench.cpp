@@ -3,6 +3,7 @@
 // fragments times the measured cost of a fragment of each kind.
 #include "tools/capture/bench.h"
 
+#include "core/script.h"
 #include "effects/sceneframe.h"
 #include "effects/streaks.h"
 #include "platform/glprocs.h"
@@ -240,32 +241,9 @@ static double clearCostMs(GLbitfield buffers, CpuClocks* clocks) {
 
 // ---- The table ------------------------------------------------------------------------
 
-// The segments of the script.
-struct Segment {
-    float start, end;
-    const char* what;
-};
-
-static const Segment segments[] = {
-    {0, 2, "box grid, strobe"},
-    {2, 3, "box grid, logo"},
-    {3, 4, "box grid"},
-    {4, 5, "box grid, title"},
-    {5, 6, "box grid, width warp"},
-    {6, 10, "lit cut t80, noise, panel"},
-    {10, 13.5f, "lit cut t80, streaks"},
-    {13.5f, 14, "lit cut t80, streaks, noise in"},
-    {14, 14.5f, "glow cut luger, noise out"},
-    {14.5f, 18, "glow cut luger"},
-    {18, 20, "orbit, mask, emblem, strobe"},
-    {20, 22, "orbit, mask, emblem"},
-    {22, 25, "lit cut mini_me, noise"},
-    {25, 26, "finale: grid, streaks, noise"},
-    {26, 30, "four scenes, noise"},
-    {30, 32, "orbit photo, noise"},
-    {32, 34, "orbit photo, noise, fade"},
-};
-static const int segmentCount = int(sizeof segments / sizeof segments[0]);
+// The segments are the stretches of the script.
+static const ScriptStretch* const segments = scriptStretches;
+static const int segmentCount = scriptStretchCount;
 
 struct SegmentTimes {
     std::vector<double> cpu, main, raster, wall;
@@ -281,12 +259,6 @@ static double median(std::vector<double> v) {
 
 static double worst(const std::vector<double>& v) {
     return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
-}
-
-static int segmentOf(float time) {
-    for (int s = 0; s < segmentCount; s++)
-        if (time >= segments[s].start && time < segments[s].end) return s;
-    return -1;
 }
 
 static std::string loadAverage() {
@@ -309,14 +281,14 @@ void runBenchmark(FrameRate rate, int width, int height, const double startupMs[
     readClocks(&clocks);
     const bool counting = occlusionQueriesAvailable();
     std::vector<SegmentTimes> times(segmentCount);
-    const int64_t frames = framesBefore(34.0f, rate);
+    const int64_t frames = framesBefore(scriptEnd, rate);
     const double wallStart = clockMs(CLOCK_MONOTONIC);
     for (int64_t n = 0; n < frames; n++) {
-        demoTime = frameDemoTime(n, rate);
-        const int s = segmentOf(demoTime);
+        const float showTime = frameDemoTime(n, rate);
+        const int s = scriptStretchAt(showTime);
         if (counting && n % countEvery == countEvery - 1) {
             countingStart();
-            drawFrame();
+            drawFrame(showTime);
             countingFinish(&times[s].fragments);
             times[s].counted++;
             readClocks(&clocks);
@@ -324,7 +296,7 @@ void runBenchmark(FrameRate rate, int width, int height, const double startupMs[
         }
         const CpuClocks before = clocks;
         const double wall = clockMs(CLOCK_MONOTONIC);
-        drawFrame();
+        drawFrame(showTime);
         glFinish();
         const CpuSpent spent = spentSince(before, &clocks);
         times[s].wall.push_back(clockMs(CLOCK_MONOTONIC) - wall);
@@ -346,8 +318,8 @@ void runBenchmark(FrameRate rate, int width, int height, const double startupMs[
         for (int layers : {6, 10})
             measureFragmentCost(
                 [&] {
-                    drawZoomStreaksBy(streakPathShader, bindPhotoTexture, layers, 2.0f, 0.05f, 0.3f,
-                                      0.4f, 0.5f);
+                    drawZoomStreaksBy(streakPathShader, 1.0f, bindPhotoTexture, layers, 2.0f, 0.05f,
+                                      0.3f, 0.4f, 0.5f);
                 },
                 &clocks, &cost);
     }

@@ -1,5 +1,6 @@
 // signalred-capture: renders the show offline on a headless GL context, frame by frame
 // at exact times, into an MP4, numbered PNG frames or one PNG; or benchmarks it.
+#include "core/state.h"
 #include "tools/capture/bench.h"
 #include "tools/capture/encoder.h"
 #include "tools/capture/outputpath.h"
@@ -126,10 +127,10 @@ static void checkModel(const std::string& path) {
         fclose(file);
     }
     // Building the meshes spends creation budget; the show's own load must find it whole.
-    const int budget = realityBudget;
+    const int budget = showState.creationBudget;
     MeshList* list = nullptr;
     Load3dsResult result = parse3ds(bytes.data(), bytes.size(), &list);
-    realityBudget = budget;
+    showState.creationBudget = budget;
     if (result != load3dsRead) refuse("damaged model file " + path);
     bool tooLarge = false;
     for (MeshNode* node = list->first; node; node = node->next)
@@ -350,8 +351,7 @@ int main(int argc, char** argv) {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     const double started = nowSeconds();
     for (int64_t n = first; n < last && !interrupted; n++) {
-        demoTime = single ? request.at : frameDemoTime(n, request.rate);
-        drawFrame();
+        drawFrame(single ? request.at : frameDemoTime(n, request.rate));
         unsigned char* pixels = queueNextBuffer(&queue);
         if (!pixels) break;
         glReadPixels(0, 0, request.width, request.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);

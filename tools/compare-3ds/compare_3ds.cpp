@@ -1,5 +1,6 @@
 // compare_3ds: reads 3DS files with load3ds and with lib3ds and compares them mesh by
 // mesh. Usage: compare_3ds file...; prints one row per mesh, status 1 on a mismatch.
+#include "core/state.h"
 #include "core/render.h"
 #include "geometry/load3ds.h"
 
@@ -106,7 +107,7 @@ static bool compareMesh(const char* file, const std::string& name, const Mesh* m
 static bool compareFile(const char* path) {
     const char* file = strrchr(path, '/') ? strrchr(path, '/') + 1 : path;
     Bytes bytes = readFile(path);
-    realityBudget = INT_MAX;
+    showState.creationBudget = INT_MAX;
     MeshList* list = nullptr;
     Load3dsResult result = parse3ds(bytes.data(), bytes.size(), &list);
     Lib3dsFile* other = lib3ds_file_load(path);

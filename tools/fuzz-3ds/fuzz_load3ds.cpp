@@ -1,5 +1,6 @@
 // libFuzzer entry for the 3DS reader: any bytes, in memory or as a file, must be read or
 // rejected without a fault, and what is read must be a consistent, predicted mesh list.
+#include "core/state.h"
 #include "core/render.h"
 #include "geometry/load3ds.h"
 #include "geometry/prepare.h"
@@ -46,7 +47,7 @@ static void checkFilePath(const unsigned char* data, size_t size, Load3dsResult 
                           const Scan3ds& scan) {
     writeMemoryFile(data, size);
     Load3dsResult header = check3dsHeader(data, size < 6 ? size : 6, int64_t(size));
-    int before = realityBudget;
+    int before = showState.creationBudget;
     Load3dsFile file = read3ds(memoryFileName.c_str(), INT_MAX);
     require(file.size == int64_t(size));
     require(file.result == (header != load3dsRead ? header : inMemory));
@@ -54,13 +55,13 @@ static void checkFilePath(const unsigned char* data, size_t size, Load3dsResult 
     if (file.list) {
         require(file.scan.meshes == scan.meshes && file.scan.reserveUnits == scan.reserveUnits);
         require(meshListSize(file.list) == scan.meshes);
-        require(before - realityBudget == 1 + scan.reserveUnits);
+        require(before - showState.creationBudget == 1 + scan.reserveUnits);
         meshListFree(file.list);
         // One unit short of building it and a display list for each mesh: nothing is built.
-        before = realityBudget;
+        before = showState.creationBudget;
         file = read3ds(memoryFileName.c_str(), scan.meshes + scan.reserveUnits - 1);
         require(file.result == load3dsOverBudget && file.list == nullptr);
-        require(before - realityBudget == 1);
+        require(before - showState.creationBudget == 1);
     }
     // Past the size limit (sparse): refused before the header is looked at.
     require(ftruncate(memoryFile, max3dsFileSize + 1 + int64_t(size)) == 0);
@@ -70,17 +71,17 @@ static void checkFilePath(const unsigned char* data, size_t size, Load3dsResult 
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     // The budget guards the show's frames; a fuzz run parses millions of files.
-    realityBudget = INT_MAX;
+    showState.creationBudget = INT_MAX;
     Scan3ds scan;
     Load3dsResult scanned = scan3ds(data, size, &scan);
     MeshList* list = nullptr;
-    int before = realityBudget;
+    int before = showState.creationBudget;
     Load3dsResult result = parse3ds(data, size, &list);
     require(result == scanned);
     require((result == load3dsRead) == (list != nullptr));
     if (list) {
         // The checking pass predicts the growth of every array exactly.
-        require(before - realityBudget == scan.reserveUnits);
+        require(before - showState.creationBudget == scan.reserveUnits);
         require(meshListSize(list) == scan.meshes);
         for (MeshNode* node = list->first; node; node = node->next)
             checkMesh(node->mesh);

@@ -1,0 +1,9 @@
+// The one instance of the show's low-level state and its reset.
+// The drawing code reads per-frame values from FrameValues, not from here.
+#include "core/state.h"
+
+ShowState showState;
+
+void showStateReset() {
+    showState = ShowState();
+}

@@ -1,0 +1,20 @@
+// The show's state that outlives a frame and lives below the drawing code: the
+// creation budget, the generator and the lattice hash's permutation table.
+#pragma once
+#include "core/random.h"
+
+struct ShowState {
+    // Units left in the creation budget; starts at 500 and never refills.
+    int creationBudget = 500;
+    // The one generator of the show, starting at state 1.
+    Random random;
+    // The permutation table of noiseHash; all 0 until its first call shuffles it.
+    int noiseTable[4096] = {};
+    bool noiseTableBuilt = false;
+};
+
+extern ShowState showState;
+
+// Puts all of the above back to the start of a run (tests and tools; runtime's
+// showReset also forgets the textures, the models and the clock).
+void showStateReset();
