@@ -5,5 +5,7 @@
 ShowState showState;
 
 void showStateReset() {
+    bool calm = showState.calm;
     showState = ShowState();
+    showState.calm = calm;
 }

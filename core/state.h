@@ -11,10 +11,14 @@ struct ShowState {
     // The permutation table of noiseHash; all 0 until its first call shuffles it.
     int noiseTable[4096] = {};
     bool noiseTableBuilt = false;
+    // Calm mode, chosen at start-up before the first frame: the timeline damps the
+    // swings of brightness (strobe, shimmer, flicker, the glowing ghost's cuts) to at
+    // most three flashes a second. Off by default; a reset keeps the choice.
+    bool calm = false;
 };
 
 extern ShowState showState;
 
-// Puts all of the above back to the start of a run (tests and tools; runtime's
-// showReset also forgets the textures, the models and the clock).
+// Puts all of the above but the calm choice back to the start of a run (tests and tools;
+// runtime's showReset also forgets the textures, the models and the clock).
 void showStateReset();

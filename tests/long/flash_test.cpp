@@ -1,6 +1,7 @@
 // The general-flash rule over the whole show as the capture tool renders it at 60 fps:
-// in calm mode no stretch holds more than three flashes in any second, over the whole
-// picture or any quarter window; without it the figures are printed for the README.
+// in calm mode no stretch of the script holds more than three flashes in any second,
+// over the whole picture or any quarter window; without it the figures are printed.
+#include "core/script.h"
 #include "tests/long/flashes.h"
 #include "tests/support/process.h"
 
@@ -18,20 +19,6 @@ const int fps = 60;
 const int width = 160, height = 120;
 // One timeline unit lasts 960 / 184.1 seconds.
 const double secondsPerUnit = 960.0 / 184.1;
-
-// The stretches of the script in timeline units.
-struct Stretch {
-    double from, to;
-    const char* what;
-};
-const Stretch stretches[] = {
-    {0, 2, "opening strobe"},         {2, 6, "box grid and captions"},
-    {6, 10, "tank under the panel"},  {10, 13.5, "tank under streaks"},
-    {13.5, 14, "noise up"},           {14, 18, "glow cut"},
-    {18, 20, "silhouette strobe"},    {20, 22, "figure in full light"},
-    {22, 25, "figure under flicker"}, {25, 26, "finale"},
-    {26, 30, "four scenes in turn"},  {30, 34, "orbit with photo, fade"},
-};
 
 int frameOf(double unit) {
     return int(std::ceil(unit * secondsPerUnit * fps - 1e-9));
@@ -57,9 +44,9 @@ const FlashSeries& showFlashes(bool calm) {
 
 void printFigures(const FlashSeries& series, const char* mode) {
     std::printf("flashes in the worst second (%s): whole picture / worst quarter window\n", mode);
-    for (const Stretch& s : stretches) {
-        FlashFigures f = flashFigures(series, fps, frameOf(s.from), frameOf(s.to));
-        std::printf("  %5.1f-%-5.1f %-24s %.1f / %.1f\n", s.from, s.to, s.what, f.whole, f.quarter);
+    for (const ScriptStretch& s : scriptStretches) {
+        FlashFigures f = flashFigures(series, fps, frameOf(s.start), frameOf(s.end));
+        std::printf("  %4g-%-4g %-32s %.1f / %.1f\n", s.start, s.end, s.what, f.whole, f.quarter);
     }
 }
 
@@ -98,18 +85,18 @@ TEST(FlashMeasure, CountsPairsOfOpposingChangesOfATenthBelowTheBrightest) {
 
 TEST(Flashes, CalmModeKeepsEveryStretchWithinThreeASecond) {
     const FlashSeries& series = showFlashes(true);
-    ASSERT_GE(series.frames, frameOf(34) - 1) << "the calm capture gave too few frames";
+    ASSERT_GE(series.frames, frameOf(scriptEnd) - 1) << "the calm capture gave too few frames";
     printFigures(series, "calm mode");
-    for (const Stretch& s : stretches) {
-        FlashFigures f = flashFigures(series, fps, frameOf(s.from), frameOf(s.to));
-        EXPECT_LE(f.whole, 3.0) << "units " << s.from << " to " << s.to;
-        EXPECT_LE(f.quarter, 3.0) << "units " << s.from << " to " << s.to;
+    for (const ScriptStretch& s : scriptStretches) {
+        FlashFigures f = flashFigures(series, fps, frameOf(s.start), frameOf(s.end));
+        EXPECT_LE(f.whole, 3.0) << s.what << ", units " << s.start << " to " << s.end;
+        EXPECT_LE(f.quarter, 3.0) << s.what << ", units " << s.start << " to " << s.end;
     }
 }
 
 TEST(Flashes, TheShowItselfFlashesWhereCalmModeIsNeeded) {
     const FlashSeries& series = showFlashes(false);
-    ASSERT_GE(series.frames, frameOf(34) - 1) << "the capture gave too few frames";
+    ASSERT_GE(series.frames, frameOf(scriptEnd) - 1) << "the capture gave too few frames";
     printFigures(series, "default");
     // The finale's brightness sawtooth at 6 a second flashes over the whole picture.
     FlashFigures finale = flashFigures(series, fps, frameOf(25), frameOf(26));

@@ -33,6 +33,8 @@
 
 static const char* const usage =
     "usage: signalred-capture [options]\n"
+    "Warning: Signal Red contains flashing lights and a strobe. For viewers sensitive to\n"
+    "flashing light, capture it in calm mode (--calm) and share that video.\n"
     "  -o, --output FILE.mp4    capture the show to an MP4: H.264, and as AAC the music\n"
     "                           that plays under the captured pictures\n"
     "      --frames DIR         write every frame as DIR/frame000000.png ..., numbered by\n"
@@ -52,6 +54,9 @@ static const char* const usage =
     "      --from T --to T      capture only frames with demoTime in [from, to) (default\n"
     "                           0 and 34); the frames before are not drawn, but their\n"
     "                           random numbers are, so every frame equals a full run's\n"
+    "      --calm               calm mode: the strobe and the flicker damped to at most\n"
+    "                           three flashes a second (for viewers sensitive to flashing\n"
+    "                           light); the same scenes, length and music\n"
     "      --assets DIR         folder with the four models and tembrix2.mp3 (default .)\n"
     "  -h, --help               this text\n"
     "Outputs: a new file, a regular file (replaced only when the capture is complete),\n"
@@ -161,7 +166,7 @@ static void finalProgress(int64_t written, int64_t total, double started) {
 struct Request {
     std::string output, framesDir, hashes, assets = ".", preset;
     FrameRate rate;
-    bool rateGiven = false, stretchGiven = false, bench = false;
+    bool rateGiven = false, stretchGiven = false, bench = false, calm = false;
     std::string sizeText;
     int width = 640, height = 480, samples = 0;
     float at = -1, from = 0, to = 34;
@@ -185,6 +190,8 @@ static Request parseArguments(int argc, char** argv) {
             r.assets = value();
         else if (arg == "--bench")
             r.bench = true;
+        else if (arg == "--calm")
+            r.calm = true;
         else if (arg == "--preset") {
             r.preset = value();
             if (!knownPreset(r.preset))
@@ -258,6 +265,7 @@ static void checkName(const std::string& path, EncoderKind kind) {
 
 int main(int argc, char** argv) {
     Request request = parseArguments(argc, argv);
+    showState.calm = request.calm;
     EncoderSettings encoding;
     encoding.kind = checkRequest(request);
     encoding.width = request.width;
