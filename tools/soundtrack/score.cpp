@@ -2,7 +2,7 @@
 // in beats (sixteen to a timeline unit); every section starts where a segment starts.
 #include "tools/soundtrack/score.h"
 
-#include "runtime/timeline.h"
+#include "core/script.h"
 #include "tools/soundtrack/instruments.h"
 
 #include <algorithm>
