@@ -13,8 +13,18 @@ long beatFrame(double beat) {
     return std::lround(beat * 60.0 / beatsPerMinute * sampleRate);
 }
 
+double lastBeat() {
+    return double(scriptEnd) * beatsPerUnit;
+}
+
+double fadeBeat() {
+    for (const ScriptStretch& stretch : scriptStretches)
+        if (stretch.factors & factorFadeOut) return double(stretch.start) * beatsPerUnit;
+    return lastBeat();
+}
+
 long soundtrackFrames() {
-    return beatFrame(lastBeat) + long(tailSeconds * sampleRate);
+    return beatFrame(lastBeat()) + long(tailSeconds * sampleRate);
 }
 
 std::vector<int> strobeFlashBeats() {
