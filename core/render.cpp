@@ -6,16 +6,16 @@
 
 #include <GL/gl.h>
 #include <cstdio>
-#include <cstdlib>
 
 static float float4[4];
 
-void realityCheck(int site) {
+bool realityCheck(int site) {
     showState.creationBudget -= 1;
-    if (showState.creationBudget > 0) return;
-    printf("reality check failed (%i)\n", site);
-    fflush(stdout);
-    exit(1);
+    if (showState.creationBudget > 0) return true;
+    char message[64];
+    snprintf(message, sizeof message, "reality check failed (%i)\n", site);
+    showFail(true, message);
+    return false;
 }
 
 void brightColor(float brightness, float r, float g, float b, float a) {

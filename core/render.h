@@ -3,9 +3,9 @@
 #pragma once
 
 // Spends one unit of the creation budget (showState.creationBudget) for the calling
-// `site`. The 500th call prints "reality check failed (site)\n" on standard output and
-// exits with status 1.
-void realityCheck(int site);
+// `site`. The 500th call and every later one return false: the caller makes nothing,
+// and the run fails with "reality check failed (site)\n" on standard output (showFail).
+bool realityCheck(int site);
 
 // glColor4f with red, green and blue multiplied by `brightness` (alpha unscaled).
 void brightColor(float brightness, float r, float g, float b, float a);

@@ -4,6 +4,13 @@
 
 ShowState showState;
 
+void showFail(bool toStdout, const std::string& message) {
+    if (showState.fault.failed) return;
+    showState.fault.failed = true;
+    showState.fault.toStdout = toStdout;
+    showState.fault.message = message;
+}
+
 void showStateReset() {
     bool calm = showState.calm;
     showState = ShowState();

@@ -3,6 +3,17 @@
 #pragma once
 #include "core/random.h"
 
+#include <string>
+
+// The first failure below the entry points that ends the run with status 1: the code
+// that meets it stops what it was making and returns, and the entry point prints
+// `message` on its stream and exits.
+struct ShowFault {
+    bool failed = false;
+    bool toStdout = false; // standard output (the creation budget), else standard error
+    std::string message;   // the whole text, line break included
+};
+
 struct ShowState {
     // Units left in the creation budget; starts at 500 and never refills.
     int creationBudget = 500;
@@ -11,6 +22,7 @@ struct ShowState {
     // The permutation table of noiseHash; all 0 until its first call shuffles it.
     int noiseTable[4096] = {};
     bool noiseTableBuilt = false;
+    ShowFault fault;
     // Calm mode, chosen at start-up before the first frame: the timeline damps the
     // swings of brightness (strobe, shimmer, flicker, the glowing ghost's cuts) to at
     // most three flashes a second. Off by default; a reset keeps the choice.
@@ -18,6 +30,9 @@ struct ShowState {
 };
 
 extern ShowState showState;
+
+// Notes a failure unless one is noted already (the first one is the one reported).
+void showFail(bool toStdout, const std::string& message);
 
 // Puts all of the above but the calm choice back to the start of a run (tests and tools;
 // runtime's showReset also forgets the textures, the models and the clock).

@@ -3,6 +3,7 @@
 #include "geometry/load3ds.h"
 
 #include "core/render.h"
+#include "core/state.h"
 #include "platform/inputfile.h"
 
 #include <cerrno>
@@ -125,13 +126,16 @@ static bool readTriangleMesh(const unsigned char* begin, const unsigned char* en
         }
         for (int i = count - 1; i >= 0; i--) {
             const unsigned char* entry = entries + size_t(i) * entrySize;
+            bool stored;
             if (id == vertexListChunk)
-                meshSetVertex(mesh, i, readFloat(entry), readFloat(entry + 4),
-                              readFloat(entry + 8));
+                stored = meshSetVertex(mesh, i, readFloat(entry), readFloat(entry + 4),
+                                       readFloat(entry + 8));
             else if (id == mappingChunk)
-                meshSetTexCoord(mesh, i, readFloat(entry), readFloat(entry + 4));
+                stored = meshSetTexCoord(mesh, i, readFloat(entry), readFloat(entry + 4));
             else
-                meshSetTriangle(mesh, i, readU16(entry), readU16(entry + 2), readU16(entry + 4));
+                stored = meshSetTriangle(mesh, i, readU16(entry), readU16(entry + 2),
+                                         readU16(entry + 4));
+            if (!stored) return false;
         }
     }
     return true;
@@ -152,12 +156,13 @@ static bool readObject(const unsigned char* object, MeshList* list, Scan3ds* sca
         if (!chunkFits(at, end)) return false;
         if (chunkId(at) != triangleMeshChunk) continue;
         Mesh* mesh = list ? newMesh() : nullptr;
+        if (list && !mesh) return false;
         Growth growth = {0, 0, 0};
         if (!readTriangleMesh(at + headerSize, chunkNext(at), mesh, &growth)) {
             meshFree(mesh);
             return false;
         }
-        if (mesh) meshListAdd(list, mesh);
+        if (mesh && !meshListAdd(list, mesh)) return false;
         if (scan) {
             scan->meshes++;
             scan->reserveUnits += growth.units;
@@ -200,8 +205,12 @@ Load3dsResult parse3ds(const unsigned char* bytes, size_t size, MeshList** list)
     Scan3ds scan;
     Load3dsResult result = scan3ds(bytes, size, &scan);
     if (result != load3dsRead) return result;
+    // The scan passed, so building fails only when memory or the budget runs out.
     MeshList* built = newMeshList();
-    walkFile(bytes, size, built, nullptr);
+    if (!built || !walkFile(bytes, size, built, nullptr)) {
+        meshListFree(built);
+        return load3dsNotBuilt;
+    }
     *list = built;
     return load3dsRead;
 }
@@ -252,8 +261,8 @@ static Load3dsFile readOpenFile(int fd, int64_t size, int unitLimit) {
     // as it goes, one that grew only up to the size it had.
     unsigned char* bytes = static_cast<unsigned char*>(malloc(size_t(size) + 1));
     if (!bytes) {
-        fputs("out of memory\n", stderr);
-        exit(1);
+        showFail(false, "out of memory\n");
+        return fail(load3dsNotBuilt);
     }
     got = readAt(fd, bytes, size_t(size), 0);
     if (got < 0) {
@@ -264,17 +273,17 @@ static Load3dsFile readOpenFile(int fd, int64_t size, int unitLimit) {
     file.result = scan3ds(bytes, size_t(got), &file.scan);
     if (file.result == load3dsRead && file.scan.meshes + file.scan.reserveUnits > unitLimit)
         file.result = load3dsOverBudget;
-    if (file.result == load3dsRead) {
-        file.list = newMeshList();
-        walkFile(bytes, size_t(got), file.list, nullptr);
-    }
+    if (file.result == load3dsRead) file.result = parse3ds(bytes, size_t(got), &file.list);
     free(bytes);
     return file;
 }
 
 Load3dsFile read3ds(const char* fileName, int unitLimit) {
     InputFile input = openInputFile(fileName);
-    realityCheck(loadSite);
+    if (!realityCheck(loadSite)) {
+        if (input.status == inputFileOpen) close(input.fd);
+        return Load3dsFile{load3dsNotBuilt, nullptr, 0, 0, {0, 0}};
+    }
     switch (input.status) {
     case inputFileMissing:
         return Load3dsFile{load3dsMissing, nullptr, 0, 0, {0, 0}};
@@ -308,6 +317,8 @@ std::string load3dsMessage(const Load3dsFile& file) {
         return "file too large (" + std::to_string(file.size) + " bytes)";
     case load3dsOverBudget:
         return "too many meshes (" + std::to_string(file.scan.meshes) + ")";
+    case load3dsNotBuilt:
+        return "not built";
     }
     return "";
 }

@@ -17,6 +17,7 @@ enum Load3dsResult {
     load3dsUnreadable, // the file exists but cannot be opened or read (see error)
     load3dsTooLarge,   // larger than max3dsFileSize: never read past its size
     load3dsOverBudget, // intact, but building it would pass the caller's unit limit
+    load3dsNotBuilt,   // memory or the creation budget ran out (the run fails, core/state)
 };
 
 // The largest model file read. A 3DS mesh holds at most 65,535 vertices (16-bit

@@ -3,6 +3,7 @@
 #include "geometry/mesh.h"
 
 #include "core/render.h"
+#include "core/state.h"
 
 #include <GL/gl.h>
 #include <cstdio>
@@ -12,25 +13,23 @@
 static const int reserveSite = 129;
 static const int drawSite = 164;
 
-// malloc that ends the program when the heap is exhausted.
+// malloc that fails the run ("out of memory") when the heap is exhausted.
 static void* allocate(size_t size) {
     void* block = malloc(size);
-    if (!block) {
-        fputs("out of memory\n", stderr);
-        exit(1);
-    }
+    if (!block) showFail(false, "out of memory\n");
     return block;
 }
 
 Mesh* newMesh() {
     Mesh* mesh = static_cast<Mesh*>(allocate(sizeof(Mesh)));
-    memset(mesh, 0, sizeof(Mesh));
+    if (mesh) memset(mesh, 0, sizeof(Mesh));
     return mesh;
 }
 
 void* resizeBlock(void* block, size_t oldSize, size_t newSize) {
     if (newSize <= oldSize) return block;
     unsigned char* grown = static_cast<unsigned char*>(allocate(newSize));
+    if (!grown) return nullptr;
     if (block && oldSize != 0) memcpy(grown, block, oldSize);
     free(block);
     memset(grown + oldSize, 0, newSize - oldSize);
@@ -43,52 +42,64 @@ static int32_t grownCapacity(int32_t capacity, int32_t wanted) {
     return wanted > oneAndHalf ? wanted : int32_t(oneAndHalf);
 }
 
-void meshReserve(Mesh* mesh, int32_t n, int32_t m) {
-    realityCheck(reserveSite);
+// Replaces *block by a grown copy; false (the old block kept) when memory runs out.
+template <typename T> static bool grow(T** block, size_t oldSize, size_t newSize) {
+    void* grown = resizeBlock(*block, oldSize, newSize);
+    if (!grown) return false;
+    *block = static_cast<T*>(grown);
+    return true;
+}
+
+bool meshReserve(Mesh* mesh, int32_t n, int32_t m) {
+    if (!realityCheck(reserveSite)) return false;
     if (n > mesh->vertexCapacity) {
         n = grownCapacity(mesh->vertexCapacity, n);
         size_t count = size_t(mesh->vertexCount);
-        mesh->vertices = static_cast<Vec4*>(
-            resizeBlock(mesh->vertices, count * sizeof(Vec4), size_t(n) * sizeof(Vec4)));
-        mesh->normals = static_cast<Vec4*>(
-            resizeBlock(mesh->normals, count * sizeof(Vec4), size_t(n) * sizeof(Vec4)));
-        mesh->texCoords = static_cast<float*>(
-            resizeBlock(mesh->texCoords, count * 2 * sizeof(float), size_t(n) * 2 * sizeof(float)));
+        if (!grow(&mesh->vertices, count * sizeof(Vec4), size_t(n) * sizeof(Vec4)) ||
+            !grow(&mesh->normals, count * sizeof(Vec4), size_t(n) * sizeof(Vec4)) ||
+            !grow(&mesh->texCoords, count * 2 * sizeof(float), size_t(n) * 2 * sizeof(float)))
+            return false;
         mesh->vertexCapacity = n;
     }
     if (n > mesh->vertexCount) mesh->vertexCount = n;
     if (m > mesh->triangleCapacity) {
         m = grownCapacity(mesh->triangleCapacity, m);
-        mesh->triangles = static_cast<int32_t*>(
-            resizeBlock(mesh->triangles, size_t(mesh->triangleCount) * 3 * sizeof(int32_t),
-                        size_t(m) * 3 * sizeof(int32_t)));
+        if (!grow(&mesh->triangles, size_t(mesh->triangleCount) * 3 * sizeof(int32_t),
+                  size_t(m) * 3 * sizeof(int32_t)))
+            return false;
         mesh->triangleCapacity = m;
     }
     if (m > mesh->triangleCount) mesh->triangleCount = m;
+    return true;
 }
 
-void meshSetVertex(Mesh* mesh, int32_t index, float x, float y, float z) {
+bool meshSetVertex(Mesh* mesh, int32_t index, float x, float y, float z) {
     mesh->dirty = 1;
-    if (index >= mesh->vertexCount) meshReserve(mesh, index + 1, 0);
+    if (index >= mesh->vertexCount && !meshReserve(mesh, index + 1, 0)) return false;
     mesh->vertices[index] = Vec4{x, y, z, 1.0f};
+    return true;
 }
 
-void meshSetTexCoord(Mesh* mesh, int32_t index, float u, float v) {
+bool meshSetTexCoord(Mesh* mesh, int32_t index, float u, float v) {
     mesh->dirty = 1;
-    if (index >= mesh->vertexCount) meshReserve(mesh, index + 1, 0);
+    if (index >= mesh->vertexCount && !meshReserve(mesh, index + 1, 0)) return false;
     mesh->texCoords[2 * index] = u;
     mesh->texCoords[2 * index + 1] = v;
+    return true;
 }
 
-void meshSetTriangle(Mesh* mesh, int32_t index, int32_t a, int32_t b, int32_t c) {
+bool meshSetTriangle(Mesh* mesh, int32_t index, int32_t a, int32_t b, int32_t c) {
     int32_t k = a > b ? a : b;
     if (c > k) k = c;
     mesh->dirty = 1;
-    if (index >= mesh->triangleCount || k >= mesh->vertexCount) meshReserve(mesh, k + 1, index + 1);
+    if ((index >= mesh->triangleCount || k >= mesh->vertexCount) &&
+        !meshReserve(mesh, k + 1, index + 1))
+        return false;
     int32_t* triangle = mesh->triangles + 3 * size_t(index);
     triangle[0] = a;
     triangle[1] = b;
     triangle[2] = c;
+    return true;
 }
 
 // Issues the mesh's arrays, into the list being compiled or straight to the screen.
@@ -108,7 +119,7 @@ static void drawArrays(const Mesh* mesh) {
 
 void meshDraw(Mesh* mesh) {
     if (mesh->dirty || mesh->displayList == 0) {
-        realityCheck(drawSite);
+        if (!realityCheck(drawSite)) return;
         glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
         if (mesh->displayList != 0) {
             glDeleteLists(mesh->displayList, 1);
@@ -138,15 +149,20 @@ void meshFree(Mesh* mesh) {
 
 MeshList* newMeshList() {
     MeshList* list = static_cast<MeshList*>(allocate(sizeof(MeshList)));
-    list->first = nullptr;
+    if (list) list->first = nullptr;
     return list;
 }
 
-void meshListAdd(MeshList* list, Mesh* mesh) {
+bool meshListAdd(MeshList* list, Mesh* mesh) {
     MeshNode* node = static_cast<MeshNode*>(allocate(sizeof(MeshNode)));
+    if (!node) {
+        meshFree(mesh);
+        return false;
+    }
     node->mesh = mesh;
     node->next = list->first;
     list->first = node;
+    return true;
 }
 
 void meshListDraw(const MeshList* list) {

@@ -35,24 +35,27 @@ struct MeshList {
     MeshNode* first;
 };
 
-Mesh* newMesh();
 // Grows the arrays to hold at least n vertices and m triangles (0 leaves a side
 // alone). Spends one creation-budget unit (site 129) on every call. A side that grows
 // gets the larger of the wish and 3/2 of its old capacity, and its count jumps to the
-// new capacity.
-void meshReserve(Mesh* mesh, int32_t n, int32_t m);
+// new capacity. False when the budget is spent or memory runs out (the run fails,
+// core/state); the mesh stays as it was.
+bool meshReserve(Mesh* mesh, int32_t n, int32_t m);
 // Returns `block` when newSize <= oldSize; otherwise a new block of newSize bytes
-// holding the old bytes followed by zeros (the old block is freed). Ends the program
-// with "out of memory\n" on standard error when the heap is exhausted.
+// holding the old bytes followed by zeros (the old block is freed). Null, the old block
+// kept, when the heap is exhausted: the run fails with "out of memory\n" on standard
+// error (core/state).
 void* resizeBlock(void* block, size_t oldSize, size_t newSize);
 
 // The setters mark the mesh dirty and raise the counts as needed; indices are >= 0.
-void meshSetVertex(Mesh* mesh, int32_t index, float x, float y, float z);
-void meshSetTexCoord(Mesh* mesh, int32_t index, float u, float v);
-void meshSetTriangle(Mesh* mesh, int32_t index, int32_t a, int32_t b, int32_t c);
+// False when the arrays could not grow (meshReserve); nothing is stored then.
+bool meshSetVertex(Mesh* mesh, int32_t index, float x, float y, float z);
+bool meshSetTexCoord(Mesh* mesh, int32_t index, float u, float v);
+bool meshSetTriangle(Mesh* mesh, int32_t index, int32_t a, int32_t b, int32_t c);
 
 // Draws the mesh with the caller's state and matrices, compiling its display list
-// first when it is dirty or has none (one budget unit, site 164). A mesh of
+// first when it is dirty or has none (one budget unit, site 164; with the budget spent
+// it draws nothing). A mesh of
 // meshDisplayListLimit triangles or more gets no list: it is drawn from its arrays
 // and spends a unit on every call.
 void meshDraw(Mesh* mesh);
@@ -60,9 +63,12 @@ void meshDraw(Mesh* mesh);
 // and the record.
 void meshFree(Mesh* mesh);
 
+// Null when memory runs out (the run fails).
+Mesh* newMesh();
 MeshList* newMeshList();
-// Puts the mesh at the front; the list owns it from now on.
-void meshListAdd(MeshList* list, Mesh* mesh);
+// Puts the mesh at the front; the list owns it from now on. False when memory runs out
+// (the mesh is released).
+bool meshListAdd(MeshList* list, Mesh* mesh);
 // Draws every mesh, front to end (newest first). A null list draws nothing.
 void meshListDraw(const MeshList* list);
 // Number of meshes in the list.

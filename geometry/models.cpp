@@ -2,14 +2,12 @@
 // published only when whole, and drawn through their meshes' display lists.
 #include "geometry/models.h"
 
-#include "core/state.h"
 #include "core/render.h"
+#include "core/state.h"
 #include "geometry/load3ds.h"
 #include "geometry/prepare.h"
 
 #include <GL/gl.h>
-#include <cstdio>
-#include <cstdlib>
 
 MeshList* t80Model = nullptr;
 MeshList* boxModel = nullptr;
@@ -17,7 +15,7 @@ MeshList* lugerModel = nullptr;
 MeshList* miniMeModel = nullptr;
 
 static const int loadModelsSite = 962;
-static int modelsLoaded = 0;
+static bool loadCalled = false;
 
 static const char* const modelFiles[4] = {"t80.3ds", "box2.3ds", "p08luger.3ds", "mini_me4.3ds"};
 
@@ -27,21 +25,35 @@ struct MeshCounts {
     int total;
 };
 
+static ModelsLoad modelsResult;
+
+// A failed load: the verdict and message, also noted as the run's failure.
+static ModelsLoad refuse(ModelsVerdict verdict, const char* file, const std::string& message) {
+    ModelsLoad load;
+    load.verdict = verdict;
+    load.file = file;
+    load.message = message + "\n";
+    showFail(false, load.message);
+    return load;
+}
+
 // The model set is more than the budget can draw: names the file with the most meshes.
-[[noreturn]] static void refuseModelSet(const MeshCounts& counts) {
+static ModelsLoad refuseModelSet(const MeshCounts& counts) {
     int largest = 0;
     for (int i = 1; i < 4; i++)
         if (counts.meshes[i] > counts.meshes[largest]) largest = i;
-    fprintf(stderr, "too many meshes (%d of %d): %s\n", counts.meshes[largest], counts.total,
-            modelFiles[largest]);
-    exit(1);
+    return refuse(modelsTooManyMeshes, modelFiles[largest],
+                  "too many meshes (" + std::to_string(counts.meshes[largest]) + " of " +
+                      std::to_string(counts.total) + "): " + modelFiles[largest]);
 }
 
-// Reads and prepares model `index`; a file that cannot be read, a model set that the
-// creation budget could not draw, or a mesh that could never be cached in a display
-// list ends the program with status 1.
-static MeshList* loadModel(int index, MeshCounts* counts) {
+// Reads and prepares model `index` from `folder` into *model; a file that cannot be
+// read, a model set that the creation budget could not draw, or a mesh that could never
+// be cached in a display list is refused.
+static ModelsLoad loadModel(const std::string& folder, int index, MeshCounts* counts,
+                            MeshList** model) {
     const char* fileName = modelFiles[index];
+    const std::string path = folder.empty() ? fileName : folder + "/" + fileName;
     // What must stay after this file is built: one opening unit for each later file,
     // the display lists of the meshes read before, the textures, and the last unit,
     // which is never spent (the call that spends it ends the run). read3ds compares
@@ -49,38 +61,53 @@ static MeshList* loadModel(int index, MeshCounts* counts) {
     int laterFiles = 3 - index;
     int unitLimit =
         showState.creationBudget - 1 - laterFiles - counts->total - textureUnitsAfterModels - 1;
-    Load3dsFile file = read3ds(fileName, unitLimit);
+    Load3dsFile file = read3ds(path.c_str(), unitLimit);
     counts->meshes[index] = file.scan.meshes;
     counts->total += file.scan.meshes;
-    if (file.result == load3dsOverBudget) refuseModelSet(*counts);
-    if (file.result != load3dsRead) {
-        fprintf(stderr, "%s: %s\n", load3dsMessage(file).c_str(), fileName);
-        exit(1);
+    if (file.result == load3dsOverBudget) return refuseModelSet(*counts);
+    if (file.result == load3dsNotBuilt) {
+        ModelsLoad load;
+        load.verdict = modelsNotBuilt;
+        load.file = fileName;
+        load.message = showState.fault.message;
+        return load;
     }
+    if (file.result != load3dsRead)
+        return refuse(file.result == load3dsMissing ? modelsMissing : modelsUnreadable, fileName,
+                      load3dsMessage(file) + ": " + fileName);
     MeshList* list = file.list;
     // Such a mesh would spend a budget unit on every frame that draws it.
     for (MeshNode* node = list->first; node; node = node->next) {
         if (node->mesh->triangleCount >= meshDisplayListLimit) {
-            fprintf(stderr, "mesh too large (%d triangles): %s\n", node->mesh->triangleCount,
-                    fileName);
-            exit(1);
+            int triangles = node->mesh->triangleCount;
+            meshListFree(list);
+            return refuse(modelsMeshTooLarge, fileName,
+                          "mesh too large (" + std::to_string(triangles) +
+                              " triangles): " + fileName);
         }
     }
     meshListFitUnit(list);
     for (MeshNode* node = list->first; node; node = node->next)
         meshComputeNormals(node->mesh);
-    return list;
+    *model = list;
+    return ModelsLoad();
 }
 
-void loadModels() {
-    if (modelsLoaded) return;
-    modelsLoaded = 1;
-    realityCheck(loadModelsSite);
+ModelsLoad loadModels(const std::string& folder) {
+    if (loadCalled) return modelsResult;
+    loadCalled = true;
+    if (!realityCheck(loadModelsSite)) {
+        modelsResult.verdict = modelsNotBuilt;
+        modelsResult.message = showState.fault.message;
+        return modelsResult;
+    }
     MeshCounts counts = {{0, 0, 0, 0}, 0};
-    t80Model = loadModel(0, &counts);
-    boxModel = loadModel(1, &counts);
-    lugerModel = loadModel(2, &counts);
-    miniMeModel = loadModel(3, &counts);
+    MeshList** models[4] = {&t80Model, &boxModel, &lugerModel, &miniMeModel};
+    for (int index = 0; index < 4; index++) {
+        modelsResult = loadModel(folder, index, &counts, models[index]);
+        if (modelsResult.verdict != modelsLoaded) break;
+    }
+    return modelsResult;
 }
 
 void loadModelsReset() {
@@ -89,7 +116,8 @@ void loadModelsReset() {
         meshListFree(*model);
         *model = nullptr;
     }
-    modelsLoaded = 0;
+    loadCalled = false;
+    modelsResult = ModelsLoad();
 }
 
 void drawT80Model() {

@@ -51,9 +51,9 @@ static void openFullScreen(const char* title) {
     }
 }
 
-void setupDemo() {
+bool setupDemo() {
     if (!headlessActive()) glutSetWindow(1);
-    loadModels();
+    if (loadModels().verdict != modelsLoaded) return false;
     bindSphereMap();
     bindNoiseTexture();
     bindSilhouetteMask();
@@ -69,6 +69,13 @@ void setupDemo() {
     glHint(GL_LINE_SMOOTH_HINT, GL_FASTEST);
     glHint(GL_POLYGON_SMOOTH_HINT, GL_FASTEST);
     glHint(GL_FOG_HINT, GL_FASTEST);
+    return !showState.fault.failed;
+}
+
+void printShowFault() {
+    FILE* stream = showState.fault.toStdout ? stdout : stderr;
+    fputs(showState.fault.message.c_str(), stream);
+    fflush(stream);
 }
 
 void drawFrame(float showTime) {
@@ -101,6 +108,10 @@ void onIdle() {
 void onDisplay() {
     if (scriptOver(demoTime)) endShow();
     presentFrame(drawShownFrame);
+    if (showState.fault.failed) {
+        printShowFault();
+        exit(1);
+    }
     glutSwapBuffers();
     liveStatsFrameShown(demoTime);
 }
@@ -146,7 +157,10 @@ int demoMain(int argc, char** argv) {
     // Closing the window from the desktop returns from the main loop to the fade below.
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
 
-    setupDemo();
+    if (!setupDemo()) {
+        printShowFault();
+        exit(1);
+    }
 
     glutIdleFunc(onIdle);
     glutKeyboardFunc(onKeyboard);

@@ -7,10 +7,14 @@
 int demoMain(int argc, char** argv);
 
 // Loads the models, creates the start-up textures and sets the global GL state.
-// Needs a current GL context (a GLUT window, or the headless context).
-void setupDemo();
+// Needs a current GL context (a GLUT window, or the headless context). False when the
+// run has failed (showState.fault: a model set that cannot be used, the budget spent).
+bool setupDemo();
+// Prints the run's failure (showState.fault) on its stream; the caller exits with 1.
+void printShowFault();
 // One frame at `showTime` without the buffer swap: identity matrices, then the
-// timeline. Draws nothing of the script outside [0, scriptEnd).
+// timeline. Draws nothing of the script outside [0, scriptEnd). The run can fail in it
+// (the creation budget spent): showState.fault.
 void drawFrame(float showTime);
 // Forgets everything a run made or changed (the creation budget, the generator, the
 // hash table, the textures, the models, the clock), so that the next setupDemo starts as

@@ -1,5 +1,5 @@
-// The seven image textures: each binder decodes its built-in picture once, makes
-// the texture (luminance-alpha, four-component or plain RGB) and then only binds it.
+// The seven image textures, one table of their differences: each binder decodes its
+// built-in picture once, makes the texture and then only binds it.
 #include "textures/images.h"
 
 #include "core/render.h"
@@ -10,96 +10,106 @@
 #include <GL/gl.h>
 #include <cstdlib>
 
-// Luminance-alpha texels of the two 512 x 512 masks, used only during creation.
-static unsigned char silhouetteBuffer[512 * 512 * 2];
-static unsigned char panelBuffer[512 * 512 * 2];
+// How a picture becomes a texture.
+enum PictureForm {
+    formLuminanceAlpha, // internal format 4 from luminance = green, alpha = red
+    formFourComponent,  // internal format 4, alpha 1
+    formRgb,            // internal format 3, one level (uploadTexture)
+};
 
-static GLuint silhouetteName = 0;
-static GLuint panelName = 0;
-static GLuint emblemName = 0;
-static GLuint logoName = 0;
-static GLuint titleName = 0;
-static GLuint photoName = 0;
-static GLuint posterName = 0;
+struct Picture {
+    const unsigned char* stream;
+    unsigned long size;
+    int site;      // its creation-budget unit
+    int width;     // texels (its height is the same)
+    bool modulate; // sets GL_MODULATE as the texture environment
+    GLint filter;  // minification and magnification
+    PictureForm form;
+};
+
+enum PictureIndex { silhouette, panel, emblem, logo, title, photo, poster, pictureCount };
+
+// clang-format off
+static const Picture pictures[pictureCount] = {
+    {silhouetteImage, silhouetteImageSize, 753, 512, true, GL_NEAREST, formLuminanceAlpha},
+    {panelImage, panelImageSize, 778, 512, false, GL_LINEAR, formLuminanceAlpha},
+    {emblemImage, emblemImageSize, 799, 128, false, GL_LINEAR, formFourComponent},
+    {logoImage, logoImageSize, 910, 128, false, GL_LINEAR, formRgb},
+    {titleImage, titleImageSize, 930, 256, false, GL_LINEAR, formRgb},
+    {photoImage, photoImageSize, 639, 256, true, GL_LINEAR, formRgb},
+    {posterImage, posterImageSize, 655, 512, true, GL_LINEAR, formRgb},
+};
+// clang-format on
+
+static GLuint names[pictureCount] = {};
+
+// Luminance-alpha texels of a 512 x 512 mask, used only during creation.
+static unsigned char luminanceAlphaBuffer[512 * 512 * 2];
 
 void imageTexturesReset() {
-    silhouetteName = panelName = emblemName = logoName = titleName = photoName = posterName = 0;
+    for (GLuint& name : names)
+        name = 0;
 }
 
-// Binds an existing texture; false when it is not created yet.
-static bool bindExisting(GLuint name) {
-    if (!name) return false;
-    glBindTexture(GL_TEXTURE_2D, name);
-    return true;
-}
-
-// The creation steps every image binder shares: decode, spend the binder's unit,
-// make and bind the texture, environment and filters. Returns the decoded RGB block,
-// which the caller releases once the GL has its copy.
-static unsigned char* beginCreation(GLuint* name, const unsigned char* image, unsigned long size,
-                                    int site, bool modulate, GLint filter) {
-    unsigned char* pixels = decodeJpeg(image, size);
-    realityCheck(site);
-    glGenTextures(1, name);
-    glBindTexture(GL_TEXTURE_2D, *name);
-    if (modulate) glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    return pixels;
+// Binds the picture's texture, creating it first: decode, spend the picture's unit,
+// make and bind the texture, environment and filters, upload. A failed decode or a
+// spent budget makes no texture (the run fails, core/state).
+static void bindPicture(PictureIndex index) {
+    if (names[index]) {
+        glBindTexture(GL_TEXTURE_2D, names[index]);
+        return;
+    }
+    const Picture& picture = pictures[index];
+    unsigned char* pixels = decodeJpeg(picture.stream, picture.size);
+    if (!pixels) return;
+    if (!realityCheck(picture.site)) {
+        free(pixels);
+        return;
+    }
+    glGenTextures(1, &names[index]);
+    glBindTexture(GL_TEXTURE_2D, names[index]);
+    if (picture.modulate) glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, picture.filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, picture.filter);
+    const int size = picture.width;
+    switch (picture.form) {
+    case formLuminanceAlpha:
+        uploadFourComponentTexture(size, size, pixels, luminanceAlphaBuffer);
+        break;
+    case formFourComponent:
+        uploadFourComponentTexture(size, size, pixels, nullptr);
+        break;
+    case formRgb:
+        uploadTexture(0, size, size, pixels, uploadSingleLevel);
+        break;
+    }
+    free(pixels);
 }
 
 void bindSilhouetteMask() {
-    if (bindExisting(silhouetteName)) return;
-    unsigned char* pixels =
-        beginCreation(&silhouetteName, silhouetteImage, silhouetteImageSize, 753, true, GL_NEAREST);
-    uploadFourComponentTexture(512, 512, pixels, silhouetteBuffer);
-    free(pixels);
+    bindPicture(silhouette);
 }
 
 void bindPanelOverlay() {
-    if (bindExisting(panelName)) return;
-    unsigned char* pixels =
-        beginCreation(&panelName, panelImage, panelImageSize, 778, false, GL_LINEAR);
-    uploadFourComponentTexture(512, 512, pixels, panelBuffer);
-    free(pixels);
+    bindPicture(panel);
 }
 
 void bindEmblemTexture() {
-    if (bindExisting(emblemName)) return;
-    unsigned char* pixels =
-        beginCreation(&emblemName, emblemImage, emblemImageSize, 799, false, GL_LINEAR);
-    uploadFourComponentTexture(128, 128, pixels, nullptr);
-    free(pixels);
+    bindPicture(emblem);
 }
 
 void bindLogoTexture() {
-    if (bindExisting(logoName)) return;
-    unsigned char* pixels =
-        beginCreation(&logoName, logoImage, logoImageSize, 910, false, GL_LINEAR);
-    uploadTexture(0, 128, 128, pixels, uploadSingleLevel);
-    free(pixels);
+    bindPicture(logo);
 }
 
 void bindTitleTexture() {
-    if (bindExisting(titleName)) return;
-    unsigned char* pixels =
-        beginCreation(&titleName, titleImage, titleImageSize, 930, false, GL_LINEAR);
-    uploadTexture(0, 256, 256, pixels, uploadSingleLevel);
-    free(pixels);
+    bindPicture(title);
 }
 
 void bindPhotoTexture() {
-    if (bindExisting(photoName)) return;
-    unsigned char* pixels =
-        beginCreation(&photoName, photoImage, photoImageSize, 639, true, GL_LINEAR);
-    uploadTexture(0, 256, 256, pixels, uploadSingleLevel);
-    free(pixels);
+    bindPicture(photo);
 }
 
 void bindPosterTexture() {
-    if (bindExisting(posterName)) return;
-    unsigned char* pixels =
-        beginCreation(&posterName, posterImage, posterImageSize, 655, true, GL_LINEAR);
-    uploadTexture(0, 512, 512, pixels, uploadSingleLevel);
-    free(pixels);
+    bindPicture(poster);
 }

@@ -1,43 +1,49 @@
-// In-memory JPEG decoding through the libjpeg 62 interface, with a source manager
-// that hands the decoder a stream straight from the program's constant data.
+// In-memory JPEG decoding through the libjpeg 62 interface: the library's own memory
+// source, with overrides for a skip past the end and a damaged restart sequence, and
+// errors returned.
 #include "textures/jpeg.h"
 
 #include "core/render.h"
+#include "core/state.h"
 
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <jpeglib.h>
 #include <jerror.h>
 
-// The memory source: the library's source record followed by the end of the stream,
-// so that no read ever goes past the `size` bytes the caller handed in. It lives in
-// the decompressor's permanent pool and goes away with jpeg_destroy_decompress.
-struct MemorySource {
-    jpeg_source_mgr pub; // first, so the library's pointer to it is also ours
-    const JOCTET* end;   // one past the stream's last byte
+namespace {
+
+// The library's error record followed by where a fatal error returns to.
+struct ErrorReturn {
+    jpeg_error_mgr pub; // first, so the library's pointer to it is also ours
+    jmp_buf back;
 };
 
-// Handed to the decoder when it asks for bytes beyond the end of the stream.
-static const JOCTET fakeEoi[2] = {0xFF, JPEG_EOI};
+} // namespace
 
-static void initSource(j_decompress_ptr cinfo) {
-    MemorySource* source = reinterpret_cast<MemorySource*>(cinfo->src);
-    source->pub.bytes_in_buffer = size_t(source->end - source->pub.next_input_byte);
+// A fatal library error: its message fails the run, and the decode returns.
+[[noreturn]] static void returnOnError(j_common_ptr cinfo) {
+    char text[JMSG_LENGTH_MAX];
+    (*cinfo->err->format_message)(cinfo, text);
+    showFail(false, std::string(text) + "\n");
+    longjmp(reinterpret_cast<ErrorReturn*>(cinfo->err)->back, 1);
 }
 
-// Reached only when the whole stream is used up: the stream lacks its end, so the
-// decoder gets an EOI marker of ours and the library's warning, as from a file.
-static boolean fillInputBuffer(j_decompress_ptr cinfo) {
-    WARNMS(cinfo, JWRN_JPEG_EOF);
-    cinfo->src->next_input_byte = fakeEoi;
-    cinfo->src->bytes_in_buffer = sizeof fakeEoi;
-    return TRUE;
+// A restart marker is missing or out of order: the picture is damaged. The library's
+// own warning text is shown (unless an earlier warning of this decode was already
+// shown) and the run fails without a further message.
+[[noreturn]] static boolean failOnResync(j_decompress_ptr cinfo, int desired) {
+    WARNMS2(cinfo, JWRN_MUST_RESYNC, cinfo->unread_marker, desired);
+    showFail(false, "");
+    longjmp(reinterpret_cast<ErrorReturn*>(cinfo->err)->back, 1);
 }
 
-// Passes over `count` bytes (marker segments the library does not interpret). A
-// count that runs past the end stops at the end and meets the fake EOI.
-static void skipInputData(j_decompress_ptr cinfo, long count) {
+// Passes over `count` bytes (marker segments the library does not interpret). A count
+// that runs past the end stops at the end and meets the memory source's fake EOI once
+// (the library's own skip would step into the fake marker).
+static void skipWithinStream(j_decompress_ptr cinfo, long count) {
     jpeg_source_mgr* source = cinfo->src;
     if (count <= 0) return;
     if (static_cast<unsigned long>(count) <= source->bytes_in_buffer) {
@@ -47,43 +53,31 @@ static void skipInputData(j_decompress_ptr cinfo, long count) {
     }
     source->next_input_byte += source->bytes_in_buffer;
     source->bytes_in_buffer = 0;
-    fillInputBuffer(cinfo);
-}
-
-// A restart marker is missing or out of order: the picture is damaged, and the
-// process ends with status 1 after the library's own warning text (shown unless an
-// earlier warning of this decode was already shown).
-[[noreturn]] static boolean resyncToRestart(j_decompress_ptr cinfo, int desired) {
-    WARNMS2(cinfo, JWRN_MUST_RESYNC, cinfo->unread_marker, desired);
-    exit(1);
-}
-
-static void termSource(j_decompress_ptr) {}
-
-static void installMemorySource(j_decompress_ptr cinfo, const unsigned char* stream,
-                                unsigned long size) {
-    void* record = (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo),
-                                              JPOOL_PERMANENT, sizeof(MemorySource));
-    MemorySource* source = static_cast<MemorySource*>(record);
-    source->pub.next_input_byte = stream;
-    source->pub.bytes_in_buffer = 0;
-    source->pub.init_source = initSource;
-    source->pub.fill_input_buffer = fillInputBuffer;
-    source->pub.skip_input_data = skipInputData;
-    source->pub.resync_to_restart = resyncToRestart;
-    source->pub.term_source = termSource;
-    source->end = stream + size;
-    cinfo->src = &source->pub;
+    (*source->fill_input_buffer)(cinfo);
 }
 
 unsigned char* decodeJpeg(const unsigned char* stream, unsigned long size, int* width,
                           int* height) {
-    realityCheck(246);
+    if (!realityCheck(246)) return nullptr;
     jpeg_decompress_struct cinfo;
-    jpeg_error_mgr errorManager;
-    cinfo.err = jpeg_std_error(&errorManager);
+    ErrorReturn errors;
+    cinfo.err = jpeg_std_error(&errors.pub);
+    errors.pub.error_exit = returnOnError;
+    unsigned char* volatile pixels = nullptr;
+    if (setjmp(errors.back)) {
+        jpeg_destroy_decompress(&cinfo);
+        free(pixels);
+        return nullptr;
+    }
     jpeg_create_decompress(&cinfo);
-    installMemorySource(&cinfo, stream, size);
+    // The memory source refuses an empty buffer; handed one byte it never reads, an
+    // empty stream meets the end at once like any stream that ends early: a fake EOI
+    // marker and the library's "Premature end of JPEG file" warning.
+    static const unsigned char none = 0;
+    jpeg_mem_src(&cinfo, size > 0 ? stream : &none, size > 0 ? size : 1);
+    cinfo.src->bytes_in_buffer = size;
+    cinfo.src->skip_input_data = skipWithinStream;
+    cinfo.src->resync_to_restart = failOnResync;
     jpeg_read_header(&cinfo, TRUE);
     // Already the default for the three-component YCbCr pictures; for any other
     // stream it keeps the output at three samples a pixel or fails in the library.
@@ -93,7 +87,7 @@ unsigned char* decodeJpeg(const unsigned char* stream, unsigned long size, int* 
     size_t rowBytes = size_t(cinfo.output_width) * 3;
     JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
                                                 cinfo.output_width * cinfo.output_components, 1);
-    unsigned char* pixels = static_cast<unsigned char*>(malloc(rowBytes * cinfo.output_height));
+    pixels = static_cast<unsigned char*>(malloc(rowBytes * cinfo.output_height));
     // The library's own fatal-error path: its message, status 1.
     if (!pixels) ERREXIT1(&cinfo, JERR_OUT_OF_MEMORY, 246);
 

@@ -94,7 +94,7 @@ void bindSphereMap() {
         glBindTexture(GL_TEXTURE_2D, sphereMapName);
         return;
     }
-    realityCheck(689);
+    if (!realityCheck(689)) return;
     createTexture(&sphereMapName, GL_LINEAR);
     computeSphereMap();
     uploadTexture(0, 128, 128, textureScratch, uploadSingleLevel);
@@ -105,7 +105,7 @@ void bindNoiseTexture() {
         glBindTexture(GL_TEXTURE_2D, noiseTextureName);
         return;
     }
-    realityCheck(731);
+    if (!realityCheck(731)) return;
     createTexture(&noiseTextureName, GL_NEAREST);
     for (int k = 0; k < 512 * 512; k++) {
         textureScratch[3 * k] = 0;

@@ -26,7 +26,7 @@ static bool sendImage(int level, GLint internalFormat, int width, int height, GL
 }
 
 void uploadTexture(int level, int width, int height, const unsigned char* pixels, unsigned flags) {
-    realityCheck(601);
+    if (!realityCheck(601)) return;
     if (width <= 0 || height <= 0) return;
     int accepted = sendImage(level, 3, width, height, GL_RGB, 3, pixels) ? 1 : 0;
     if (accepted && (flags & uploadSingleLevel)) return;

@@ -3,7 +3,7 @@
 // render and read back.
 #include "runtime/clock.h"
 #include "runtime/demo.h"
-#include "runtime/stills.h"
+#include "offline/stills.h"
 #include "web/glcompat.h"
 
 #include <GL/glut.h>

@@ -6,6 +6,8 @@
 #include "effects/sceneframe.h"
 
 #include <cmath>
+#include "tests/support/frame.h"
+
 #include <gtest/gtest.h>
 #include <set>
 #include <tuple>
@@ -143,13 +145,6 @@ std::set<std::tuple<int, int, int>> showCells() {
     add(0, -1, {-2, -1, 0, 1, 2});
     add(0, -2, {2});
     return cells;
-}
-
-void startAsTheShow() {
-    showState.random.state = 1;
-    for (int n = 0; n < 262240; n++)
-        randomNext();
-    noiseHashReset();
 }
 
 TEST(BoxGrid, FillsTheShowsTwentySevenCellsInVisitingOrder) {

@@ -69,13 +69,6 @@ void drawNothing() {}
 // The frame values the scenes of a test are drawn with.
 FrameValues current;
 
-void startAsTheShow() {
-    showState.random.state = 1;
-    for (int n = 0; n < 262240; n++)
-        randomNext();
-    noiseHashReset();
-}
-
 class Scenes : public ::testing::Test {
   protected:
     void SetUp() override {

@@ -252,20 +252,19 @@ TEST(MeshDraw, ListLimitIsThirtyThousandTriangles) {
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
-TEST(MeshDraw, UnlistedMeshDrawnEveryFrameEndsTheRun) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            fflush(stdout);
-            dup2(2, 1); // the message goes to standard output
-            resetScreen();
-            showState.creationBudget = 500;
-            Mesh* mesh = newMesh();
-            meshReserve(mesh, 3, meshDisplayListLimit);
-            for (;;)
-                meshDraw(mesh);
-        },
-        ::testing::ExitedWithCode(1), "^reality check failed \\(164\\)\n$");
+TEST(MeshDraw, UnlistedMeshDrawnEveryFrameFailsTheRun) {
+    resetScreen();
+    showStateReset();
+    Mesh* mesh = newMesh();
+    ASSERT_TRUE(meshReserve(mesh, 3, meshDisplayListLimit));
+    for (int frame = 0; frame < 600 && !showState.fault.failed; frame++)
+        meshDraw(mesh);
+    EXPECT_EQ(showState.fault.message, "reality check failed (164)\n");
+    EXPECT_TRUE(showState.fault.toStdout);
+    EXPECT_FALSE(meshSetVertex(mesh, 100000, 0, 0, 0)); // no growth once the budget is spent
+    meshFree(mesh);
+    showStateReset();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 TEST(MeshList, NewestFirstAndDrawnInThatOrder) {

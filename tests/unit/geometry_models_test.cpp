@@ -207,10 +207,25 @@ TEST_F(Models, DrawersBeforeLoadingDrawNothing) {
     EXPECT_EQ(showState.creationBudget, 500);
 }
 
-TEST_F(Models, AFileThatCannotBeReadEndsTheRun) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+// Loads the set afresh and returns the line the program prints for its failure ("" when
+// it loads); the models and the run's failure are forgotten again afterwards.
+std::string refusal() {
+    loadModelsReset();
+    showState.fault = ShowFault();
+    showState.creationBudget = 500;
+    const ModelsLoad load = loadModels();
+    EXPECT_EQ(load.verdict != modelsLoaded, showState.fault.failed);
+    EXPECT_FALSE(showState.fault.toStdout);
+    EXPECT_EQ(load.message, showState.fault.message);
+    loadModelsReset();
+    showState.fault = ShowFault();
+    showState.creationBudget = 500;
+    return load.message;
+}
+
+TEST_F(Models, AFileThatCannotBeReadFailsTheRun) {
     remove("box2.3ds");
-    EXPECT_EXIT(loadModels(), testing::ExitedWithCode(1), "^file not found: box2\\.3ds\n$");
+    EXPECT_EQ(refusal(), "file not found: box2.3ds\n");
 
     FILE* damaged = fopen("p08luger.3ds", "r+b");
     ASSERT_NE(damaged, nullptr);
@@ -218,25 +233,23 @@ TEST_F(Models, AFileThatCannotBeReadEndsTheRun) {
     fputc(0xFF, damaged); // main chunk now longer than the file
     fclose(damaged);
     ASSERT_TRUE(write3dsFile("box2.3ds", {box("box", 0, 0, 0, 1, 1, 1)}));
-    EXPECT_EXIT(loadModels(), testing::ExitedWithCode(1), "^damaged 3ds file: p08luger\\.3ds\n$");
+    EXPECT_EQ(refusal(), "damaged 3ds file: p08luger.3ds\n");
 
     FILE* text = fopen("mini_me4.3ds", "wb");
     fputs("solid cube\n", text);
     fclose(text);
     ASSERT_TRUE(write3dsFile("p08luger.3ds", {box("gun", 0, 0, 0, 1, 1, 1)}));
-    EXPECT_EXIT(loadModels(), testing::ExitedWithCode(1), "^not a 3ds file: mini_me4\\.3ds\n$");
+    EXPECT_EQ(refusal(), "not a 3ds file: mini_me4.3ds\n");
 }
 
-TEST_F(Models, AMeshTooLargeForADisplayListEndsTheRun) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+TEST_F(Models, AMeshTooLargeForADisplayListFailsTheRun) {
     Object3ds large;
     large.name = "large";
     large.vertices = {0, 0, 0, 1, 0, 0, 0, 1, 0};
     for (int i = 0; i < meshDisplayListLimit; i++)
         large.faces.insert(large.faces.end(), {0, 1, 2});
     ASSERT_TRUE(write3dsFile("t80.3ds", {box("hull", 0, 0, 0, 1, 1, 1), large}));
-    EXPECT_EXIT(loadModels(), testing::ExitedWithCode(1),
-                "^mesh too large \\(30000 triangles\\): t80\\.3ds\n$");
+    EXPECT_EQ(refusal(), "mesh too large (30000 triangles): t80.3ds\n");
     large.faces.resize(large.faces.size() - 3);
     ASSERT_TRUE(write3dsFile("t80.3ds", {box("hull", 0, 0, 0, 1, 1, 1), large}));
     loadModels();
@@ -291,15 +304,12 @@ TEST_F(Models, TheLargestModelSetTheBudgetDrawsIsDrawnWhole) {
 }
 
 TEST_F(Models, AModelSetTheBudgetCannotDrawIsRefusedAtStartUp) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     // Too many together: refused once mini_me4.3ds is found, naming the largest file.
     writeManyBoxes(153);
-    EXPECT_EXIT(loadModels(), testing::ExitedWithCode(1),
-                "^too many meshes \\(153 of 158\\): t80\\.3ds\n$");
+    EXPECT_EQ(refusal(), "too many meshes (153 of 158): t80.3ds\n");
     // Too many in one file: refused before it is built, so the reader never runs out.
     writeManyBoxes(300);
-    EXPECT_EXIT(loadModels(), testing::ExitedWithCode(1),
-                "^too many meshes \\(300 of 300\\): t80\\.3ds\n$");
+    EXPECT_EQ(refusal(), "too many meshes (300 of 300): t80.3ds\n");
     writeManyBoxes(1);
     ASSERT_TRUE(
         write3dsFile("mini_me4.3ds", {box("a", 0, 0, 0, 1, 1, 1), box("b", 1, 0, 0, 1, 1, 1)}));
@@ -307,8 +317,7 @@ TEST_F(Models, AModelSetTheBudgetCannotDrawIsRefusedAtStartUp) {
     for (int i = 0; i < 200; i++)
         many.push_back(box(("g" + std::to_string(i)).c_str(), float(i), 0, 0, 1, 1, 1));
     ASSERT_TRUE(write3dsFile("p08luger.3ds", many));
-    EXPECT_EXIT(loadModels(), testing::ExitedWithCode(1),
-                "^too many meshes \\(200 of 202\\): p08luger\\.3ds\n$");
+    EXPECT_EQ(refusal(), "too many meshes (200 of 202): p08luger.3ds\n");
 }
 
 } // namespace

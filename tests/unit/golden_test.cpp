@@ -1,7 +1,7 @@
 // The show's pictures against the stored golden frames: each listed moment is drawn
 // alone after a fresh start-up and compared, at most 1 apart per channel on 99.9%.
-#include "platform/imagefile.h"
-#include "runtime/stills.h"
+#include "offline/pngfile.h"
+#include "offline/stills.h"
 #include "tests/support/gl_context.h"
 
 #include <cstdio>

@@ -1,7 +1,7 @@
 // The 4:3 box and the plan of a frame for any window size, and on the headless context
 // the picture scaled into the box: black bars, and the same pixels as a 640 x 480 frame.
 #include "runtime/presentation.h"
-#include "runtime/stills.h"
+#include "offline/stills.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/gl_state.h"
 

@@ -4,6 +4,7 @@
 #include "core/frame.h"
 #include "core/random.h"
 #include "core/render.h"
+#include "tests/support/frame.h"
 #include "tests/support/gl_context.h"
 
 #include <GL/gl.h>
@@ -11,14 +12,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Puts the generator where it stands after the start-up textures: 262,240 draws.
-void drawStartUpNumbers() {
-    showState.random.state = 1;
-    for (int i = 0; i < 262240; i++)
-        randomNext();
-    noiseHashReset();
-}
 
 TEST(Random, SequenceFromStateOne) {
     showState.random.state = 1;
@@ -28,7 +21,7 @@ TEST(Random, SequenceFromStateOne) {
 }
 
 TEST(NoiseHash, TableAndValuesAfterTheStartUpDraws) {
-    drawStartUpNumbers();
+    startAsTheShow();
     EXPECT_EQ(noiseHash(0, 0, 0), 2895);
     const int head[] = {1381, 1464, 478, 3972, 2515};
     for (int i = 0; i < 5; i++)
@@ -44,7 +37,7 @@ TEST(NoiseHash, TableAndValuesAfterTheStartUpDraws) {
 }
 
 TEST(NoiseHash, TableIsAPermutationBuiltOnceWith8192Draws) {
-    drawStartUpNumbers();
+    startAsTheShow();
     uint32_t before = showState.random.state;
     noiseHash(5, 6, 7);
     uint32_t after = showState.random.state;
@@ -61,18 +54,17 @@ TEST(NoiseHash, TableIsAPermutationBuiltOnceWith8192Draws) {
         ASSERT_EQ(count, 1);
 }
 
-TEST(RealityCheck, FiveHundredthCallEndsWithTheSiteCode) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    showState.creationBudget = 500;
-    EXPECT_EXIT(
-        {
-            dup2(2, 1); // the message goes to standard output
-            for (int i = 0; i < 499; i++)
-                realityCheck(129);
-            fprintf(stderr, "499 passed\n");
-            realityCheck(164);
-        },
-        ::testing::ExitedWithCode(1), "499 passed(.|\n)*reality check failed \\(164\\)\n");
+TEST(RealityCheck, FiveHundredthCallFailsTheRunWithTheSiteCode) {
+    showStateReset();
+    for (int i = 0; i < 499; i++)
+        ASSERT_TRUE(realityCheck(129)) << i;
+    EXPECT_FALSE(showState.fault.failed);
+    EXPECT_FALSE(realityCheck(164));
+    EXPECT_FALSE(realityCheck(601)); // the first failure is the one reported
+    EXPECT_TRUE(showState.fault.failed);
+    EXPECT_TRUE(showState.fault.toStdout);
+    EXPECT_EQ(showState.fault.message, "reality check failed (164)\n");
+    showStateReset();
 }
 
 TEST(BrightHelpers, ColourAndMaterialAreScaledButNotAlpha) {

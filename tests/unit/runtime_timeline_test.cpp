@@ -8,17 +8,12 @@
 #include "runtime/demo.h"
 #include "runtime/timeline.h"
 
+#include "tests/support/frame.h"
+
 #include <gtest/gtest.h>
 #include <cmath>
 
 namespace {
-
-void startUpDraws() {
-    showState.random.state = 1;
-    for (int i = 0; i < 262240; i++)
-        randomNext();
-    noiseHashReset();
-}
 
 FrameValues factors;
 void factorsAt(float t) {
@@ -62,7 +57,7 @@ TEST(Timeline, StrobeEnvelopeAtQuarterUnitsAndOverAPeriod) {
 }
 
 TEST(Timeline, BrightnessFollowsTheScript) {
-    startUpDraws();
+    startAsTheShow();
     struct Case {
         float t;
         double brightness;
@@ -85,7 +80,7 @@ TEST(Timeline, BrightnessFollowsTheScript) {
 }
 
 TEST(Timeline, WidthFactorMovesOnlyInTheHalfUnitBeforeSix) {
-    startUpDraws();
+    startAsTheShow();
     factorsAt(5.5f);
     EXPECT_EQ(factors.widthFactor, 1.0f);
     // At the end of the warp the strobe is at its swell: the frustum is nearly closed.
@@ -104,7 +99,7 @@ TEST(Timeline, WidthFactorMovesOnlyInTheHalfUnitBeforeSix) {
 }
 
 TEST(Timeline, OpeningSceneTimeJumpsByTheHashEveryQuarterUnit) {
-    startUpDraws();
+    startAsTheShow();
     struct Case {
         float t;
         double offset;

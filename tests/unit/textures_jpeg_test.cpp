@@ -163,7 +163,6 @@ TEST(DecodeJpeg, StreamWithoutItsEndMarkerGetsAFakeOneAndAWarning) {
 }
 
 TEST(DecodeJpegDeathTest, DamagedStreamsEndTheProcessWithTheLibrarysMessage) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const Bytes photo = copyOf(picture("photo"));
     const Bytes panel = copyOf(picture("panel"));
 
@@ -201,15 +200,15 @@ TEST(DecodeJpegDeathTest, DamagedStreamsEndTheProcessWithTheLibrarysMessage) {
     };
     for (const Case& c : cases) {
         GuardedBytes stream(c.stream);
-        EXPECT_EXIT(
-            {
-                unsigned char* pixels = decodeJpeg(stream.data, stream.size);
-                fprintf(stderr, "decoded anyway\n");
-                free(pixels);
-                exit(0);
-            },
-            ::testing::ExitedWithCode(1), c.message)
-            << c.what;
+        showState.fault = ShowFault();
+        testing::internal::CaptureStderr();
+        unsigned char* pixels = decodeJpeg(stream.data, stream.size);
+        const std::string shown = testing::internal::GetCapturedStderr() + showState.fault.message;
+        EXPECT_EQ(pixels, nullptr) << c.what;
+        EXPECT_TRUE(showState.fault.failed) << c.what;
+        EXPECT_NE(shown.find(c.message), std::string::npos) << c.what << ": " << shown;
+        free(pixels);
+        showState.fault = ShowFault();
     }
 }
 

@@ -2,7 +2,7 @@
 // MP4 (H.264, with the music that plays under the pictures as AAC) or writes PNG files;
 // or hashed, one line a frame.
 #pragma once
-#include "runtime/frameclock.h"
+#include "offline/frameclock.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,5 @@
 // signalred-capture: renders the show offline on a headless GL context, frame by frame
 // at exact times, into an MP4, numbered PNG frames or one PNG; or benchmarks it.
-#include "core/state.h"
 #include "tools/capture/bench.h"
 #include "tools/capture/encoder.h"
 #include "tools/capture/outputpath.h"
@@ -8,13 +7,14 @@
 #include "tools/capture/writer.h"
 
 #include "core/render.h"
+#include "core/state.h"
 #include "geometry/load3ds.h"
 #include "geometry/models.h"
 #include "platform/headless.h"
 #include "runtime/clock.h"
 #include "runtime/demo.h"
-#include "runtime/dryrun.h"
-#include "runtime/frameclock.h"
+#include "offline/dryrun.h"
+#include "offline/frameclock.h"
 #include "textures/images.h"
 #include "textures/procedural.h"
 
@@ -120,28 +120,33 @@ static std::string absolutePath(const std::string& path) {
     return std::string(cwd) + "/" + path;
 }
 
-// Refuses a model the show could not load (it would end the show with status 1).
-static void checkModel(const std::string& path) {
-    if (!regularFile(path)) refuse("missing model file " + path);
-    std::vector<unsigned char> bytes;
-    if (FILE* file = fopen(path.c_str(), "rb")) {
-        unsigned char block[65536];
-        size_t n;
-        while ((n = fread(block, 1, sizeof block, file)) > 0)
-            bytes.insert(bytes.end(), block, block + n);
-        fclose(file);
+// Loads the models from `folder` as the show does, and refuses a set the show could not
+// load (it would end the show with status 1).
+static void loadModelsOrRefuse(const std::string& folder) {
+    const ModelsLoad load = loadModels(folder);
+    const std::string path = load.file ? folder + "/" + load.file : folder;
+    switch (load.verdict) {
+    case modelsLoaded:
+        return;
+    case modelsMissing:
+        refuse("missing model file " + path);
+    case modelsMeshTooLarge:
+        refuse("model file " + path + " has a mesh too large to draw");
+    default:
+        // The show's own line, less its line break and the file name it ends with.
+        std::string why = load.message.substr(0, load.message.find(": "));
+        if (why == "damaged 3ds file" || why == "not a 3ds file")
+            refuse("damaged model file " + path);
+        refuse("model file " + path + ": " + why);
     }
-    // Building the meshes spends creation budget; the show's own load must find it whole.
-    const int budget = showState.creationBudget;
-    MeshList* list = nullptr;
-    Load3dsResult result = parse3ds(bytes.data(), bytes.size(), &list);
-    showState.creationBudget = budget;
-    if (result != load3dsRead) refuse("damaged model file " + path);
-    bool tooLarge = false;
-    for (MeshNode* node = list->first; node; node = node->next)
-        tooLarge = tooLarge || node->mesh->triangleCount >= meshDisplayListLimit;
-    meshListFree(list);
-    if (tooLarge) refuse("model file " + path + " has a mesh too large to draw");
+}
+
+// Ends the capture when the run has failed (the creation budget spent), as the show ends.
+static void exitOnShowFault() {
+    if (!showState.fault.failed) return;
+    outputAbandon(&target);
+    printShowFault();
+    exit(1);
 }
 
 static void progress(int64_t done, int64_t total, double started) {
@@ -274,8 +279,10 @@ int main(int argc, char** argv) {
     if (!request.preset.empty()) encoding.preset = request.preset;
 
     const std::string assetsDir = absolutePath(request.assets);
-    for (const char* model : {"t80.3ds", "box2.3ds", "p08luger.3ds", "mini_me4.3ds"})
-        checkModel(assetsDir + "/" + model);
+    double startup[3];
+    double mark = nowSeconds();
+    loadModelsOrRefuse(assetsDir);
+    startup[0] = (nowSeconds() - mark) * 1e3;
     if (!request.bench && encoding.kind != encoderHashes && !encoderAvailable())
         refuse("ffmpeg is not installed (apt-get install ffmpeg)");
     if (!request.bench && encoding.kind == encoderVideo) {
@@ -304,16 +311,13 @@ int main(int argc, char** argv) {
     if (!headlessCreate(request.width, request.height, request.samples))
         refuse("no headless OpenGL context");
     if (chdir(assetsDir.c_str()) != 0) refuse("cannot enter " + assetsDir);
-    double startup[3];
-    double mark = nowSeconds();
-    loadModels();
-    startup[0] = (nowSeconds() - mark) * 1e3;
     mark = nowSeconds();
     bindSphereMap();
     bindNoiseTexture();
     startup[1] = (nowSeconds() - mark) * 1e3;
     mark = nowSeconds();
     setupDemo(); // the five pictures; models and procedural textures are made already
+    exitOnShowFault();
     startup[2] = (nowSeconds() - mark) * 1e3;
     onReshape(request.width, request.height);
 
@@ -360,6 +364,7 @@ int main(int argc, char** argv) {
     const double started = nowSeconds();
     for (int64_t n = first; n < last && !interrupted; n++) {
         drawFrame(single ? request.at : frameDemoTime(n, request.rate));
+        exitOnShowFault();
         unsigned char* pixels = queueNextBuffer(&queue);
         if (!pixels) break;
         glReadPixels(0, 0, request.width, request.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);

@@ -1,7 +1,7 @@
 // Writes the nine textures as the GL holds them after their binders' first calls,
 // as PNG files to look at: signalred-dump-textures [folder].
 #include "platform/headless.h"
-#include "platform/imagefile.h"
+#include "offline/pngfile.h"
 #include "textures/images.h"
 #include "textures/procedural.h"
 

@@ -1,9 +1,11 @@
 // signalred-render-frame: renders frames of the show off-screen into PNG files, one at
 // a time or the whole list of golden frames the tests compare against.
+#include "core/state.h"
+#include "runtime/demo.h"
 #include "platform/headless.h"
-#include "platform/imagefile.h"
-#include "runtime/frameclock.h"
-#include "runtime/stills.h"
+#include "offline/pngfile.h"
+#include "offline/frameclock.h"
+#include "offline/stills.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -110,17 +112,28 @@ int main(int argc, char** argv) {
         return path.empty() || path[0] == '/' ? path : std::string(started) + "/" + path;
     };
     if (!assets.empty() && chdir(assets.c_str()) != 0) fail("cannot enter " + assets);
-    stillsStartUp(640, 480);
+    if (!stillsStartUp(640, 480)) {
+        printShowFault();
+        return 1;
+    }
 
     if (golden.empty()) {
         if (run)
             stillsDrawRun(time, rate);
         else
             stillsDrawAlone(time);
+        if (showState.fault.failed) {
+            printShowFault();
+            return 1;
+        }
         return writePng(outputPath(positional[1]), stillsReadPicture()) ? 0 : 1;
     }
     for (const GoldenFrame& frame : frames) {
         stillsDrawAlone(frame.time);
+        if (showState.fault.failed) {
+            printShowFault();
+            return 1;
+        }
         std::string path = outputPath(golden + "/" + frame.name + ".png");
         if (!writePng(path, stillsReadPicture())) return 1;
         printf("%s: demoTime %g\n", path.c_str(), frame.time);

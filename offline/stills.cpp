@@ -1,11 +1,11 @@
 // Off-screen still frames: the show's start-up once, then frames drawn from the same
 // generator state every time, so a picture depends only on its time and mode.
-#include "runtime/stills.h"
+#include "offline/stills.h"
 
 #include "core/render.h"
 #include "core/state.h"
 #include "runtime/demo.h"
-#include "runtime/dryrun.h"
+#include "offline/dryrun.h"
 
 #include <GL/gl.h>
 #include <cstring>
@@ -14,13 +14,14 @@ static uint32_t startUpState = 1;
 static int pictureWidth = 0;
 static int pictureHeight = 0;
 
-void stillsStartUp(int width, int height) {
+bool stillsStartUp(int width, int height) {
     showReset();
-    setupDemo();
+    const bool started = setupDemo();
     startUpState = showState.random.state;
     pictureWidth = width;
     pictureHeight = height;
     onReshape(width, height);
+    return started;
 }
 
 // The generator and the hash table as the first frame of a run finds them.

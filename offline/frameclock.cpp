@@ -1,6 +1,6 @@
 // Exact frame times for offline rendering. Times are computed from the frame number,
 // never accumulated, so a long capture does not drift.
-#include "runtime/frameclock.h"
+#include "offline/frameclock.h"
 
 #include <cstdlib>
 

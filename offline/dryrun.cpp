@@ -1,6 +1,6 @@
 // The dry run: the timeline's own playScript against a painter that only makes the
 // noise filters' draws, so skipping and drawing cannot disagree.
-#include "runtime/dryrun.h"
+#include "offline/dryrun.h"
 
 #include "effects/overlays.h"
 #include "runtime/timeline.h"

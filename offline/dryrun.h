@@ -1,7 +1,7 @@
 // The show's frames played without drawing them, so that a capture can start at a
 // later frame with the generator and the hash table where a full run has them.
 #pragma once
-#include "runtime/frameclock.h"
+#include "offline/frameclock.h"
 
 #include <cstdint>
 

@@ -1,14 +1,15 @@
 // Still frames of the show rendered off-screen: a start-up as in a real run, then
 // single frames at chosen demoTimes, read back as pictures.
 #pragma once
-#include "platform/imagefile.h"
-#include "runtime/frameclock.h"
+#include "offline/image.h"
+#include "offline/frameclock.h"
 
 // Starts the show as a real run does, without music or clock: showReset, then
 // setupDemo (the models are read from the working directory) and a width x height
 // viewport. Needs a current GL context whose state is OpenGL's initial one, apart
 // from what setupDemo sets. Remembers the generator's state for the stills to come.
-void stillsStartUp(int width, int height);
+// False when the run failed (showState.fault).
+bool stillsStartUp(int width, int height);
 // Draws the frame at `time` (0 <= time < 34) alone, right after the start-up: the
 // generator stands where the start-up left it and the hash table is shuffled afresh,
 // as in the first frame of a run. The picture depends on `time` alone.

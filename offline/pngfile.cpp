@@ -1,6 +1,6 @@
 // PNG writing and reading through libpng for 8-bit pictures, enough for the frames the
 // show renders off-screen and for comparing them with stored references.
-#include "platform/imagefile.h"
+#include "offline/pngfile.h"
 
 #include <cerrno>
 #include <csetjmp>
@@ -156,18 +156,4 @@ bool readPng(const std::string& path, RgbImage* image) {
         bytes.insert(bytes.end(), buffer, buffer + got);
     fclose(file);
     return decodePng(bytes, image, path);
-}
-
-long imagePixelsBeyond(const RgbImage& a, const RgbImage& b, int tolerance) {
-    if (a.width != b.width || a.height != b.height || a.pixels.size() != b.pixels.size()) return -1;
-    long count = 0;
-    for (size_t n = 0; n + 2 < a.pixels.size(); n += 3) {
-        for (int c = 0; c < 3; c++) {
-            if (abs(int(a.pixels[n + c]) - int(b.pixels[n + c])) > tolerance) {
-                count++;
-                break;
-            }
-        }
-    }
-    return count;
 }

@@ -1,6 +1,6 @@
 // PNG writing and reading: round trips, the subset of files read, damaged files, and
 // the pixel comparison of the golden frames.
-#include "platform/imagefile.h"
+#include "offline/pngfile.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>

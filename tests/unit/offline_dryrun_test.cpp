@@ -6,8 +6,8 @@
 #include "core/render.h"
 #include "core/script.h"
 #include "runtime/demo.h"
-#include "runtime/dryrun.h"
-#include "runtime/stills.h"
+#include "offline/dryrun.h"
+#include "offline/stills.h"
 #include "tests/support/gl_context.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Exact frame times of offline rendering and the parsing of sizes and rates.
-#include "runtime/frameclock.h"
+#include "offline/frameclock.h"
 
 #include <gtest/gtest.h>
 
