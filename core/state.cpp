@@ -12,5 +12,7 @@ void showFail(bool toStdout, const std::string& message) {
 }
 
 void showStateReset() {
+    bool calm = showState.calm;
     showState = ShowState();
+    showState.calm = calm;
 }

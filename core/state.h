@@ -23,6 +23,10 @@ struct ShowState {
     int noiseTable[4096] = {};
     bool noiseTableBuilt = false;
     ShowFault fault;
+    // Calm mode, chosen at start-up before the first frame: the timeline damps the
+    // swings of brightness (strobe, shimmer, flicker, the glowing ghost's cuts) to at
+    // most three flashes a second. Off by default; a reset keeps the choice.
+    bool calm = false;
 };
 
 extern ShowState showState;
@@ -30,6 +34,6 @@ extern ShowState showState;
 // Notes a failure unless one is noted already (the first one is the one reported).
 void showFail(bool toStdout, const std::string& message);
 
-// Puts all of the above back to the start of a run (tests and tools; runtime's
-// showReset also forgets the textures, the models and the clock).
+// Puts all of the above but the calm choice back to the start of a run (tests and tools;
+// runtime's showReset also forgets the textures, the models and the clock).
 void showStateReset();

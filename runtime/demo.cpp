@@ -191,6 +191,7 @@ int demoMain(int argc, char** argv) {
     for (int i = 0; i < argc; i++) {
         if (strcmp(argv[i], "-window") == 0) useGameMode = false;
         if (strcmp(argv[i], "-native") == 0) presenter.native = true;
+        if (strcmp(argv[i], "-calm") == 0) showState.calm = true;
     }
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_DEPTH);
     if (useGameMode)

@@ -12,10 +12,42 @@
 #include "textures/procedural.h"
 
 #include <GL/gl.h>
+#include <algorithm>
 #include <cmath>
+
+// Calm mode's brightness of the glowing ghost (colour values, so about a third of the
+// light).
+static const double calmGlow = 0.55;
 
 bool scriptOver(float showTime) {
     return showTime >= scriptEnd;
+}
+
+// What calm mode makes of the brightness the script sets at `t` before the scene: the
+// strobe held to 1 at most (above that it only burns the picture out), the shimmer,
+// the glowing ghost dimmed so that its jump cuts swing the light by less than a tenth;
+// 1 elsewhere.
+static double calmTarget(double t) {
+    const int index = scriptStretchAt(float(t));
+    if (index < 0) return 1.0;
+    const ScriptStretch& stretch = scriptStretches[index];
+    double value = (stretch.factors & factorStrobe) ? std::min(1.0, strobeEnvelope(float(t))) : 1.0;
+    if (stretch.factors & factorShimmer)
+        value = 1.0 + 0.1 * (t - 22.0) * (0.5 - std::fmod(32.0 * t, 1.0));
+    if (stretch.scene == sceneLugerGlow) value = calmGlow;
+    return value;
+}
+
+// Calm mode's brightness: calmTarget averaged over the 1/16 unit (0.33 s, two periods
+// of the shimmer) around `t`, so the strobe swells instead of flashing, the shimmer
+// holds still and a change of light between stretches takes a third of a second.
+static double calmBrightness(double t) {
+    const int samples = 32;
+    const double span = 1.0 / 16.0;
+    double sum = 0.0;
+    for (int i = 0; i < samples; i++)
+        sum += calmTarget(t + span * ((i + 0.5) / samples - 0.5));
+    return sum / samples;
 }
 
 FrameValues timelineFactors(float showTime) {
@@ -31,6 +63,7 @@ FrameValues timelineFactors(float showTime) {
         double frac32 = std::fmod(32.0 * td, 1.0);
         frame.brightness = float(1.0 + 0.1 * (td - 22.0) * (0.5 - frac32));
     }
+    if (showState.calm) frame.brightness = float(calmBrightness(td));
     frame.sceneTime = t;
     if (factors & factorWidthWarp) {
         // 1 at the stretch's start, then narrowing (and flipping) with the strobe.
@@ -94,10 +127,12 @@ void playScript(float showTime, FramePainter& painter) {
             painter.overlay(overlay, frame, 1.0f);
             break;
         case overlayPanel: {
-            // The panel flickers with the strobe by a random step.
+            // The panel flickers with the strobe by a random step; calm mode keeps a
+            // tenth of its swing.
             int r1 = frame.random->next();
             int r2 = frame.random->next();
-            frame.brightness = float(1.0 + strobeEnvelope(t) * (double(r1 - r2) * 0.00001));
+            double swing = strobeEnvelope(t) * (double(r1 - r2) * 0.00001);
+            frame.brightness = float(1.0 + (showState.calm ? 0.1 : 1.0) * swing);
             painter.overlay(overlay, frame, 1.0f);
             break;
         }

@@ -476,7 +476,10 @@ TEST_F(Capture, EveryOptionOfTheUsageTextWorks) {
         {{"--assets", assets, "--hashes", "p.txt", "--size", "64x48", "--fps", "2", "--to", "1",
           "--part", "1/1"},
          "p.txt"},
-        {{"--join", dir + "/option9/p.txt", "--hashes", "joined.txt"}, "joined.txt"},
+        {{"--join", dir + "/option10/p.txt", "--hashes", "joined.txt"}, "joined.txt"},
+        {{"--assets", assets, "--calm", "--hashes", "c.txt", "--size", "64x48", "--fps", "2",
+          "--to", "1"},
+         "c.txt"},
     };
     std::set<std::string> used;
     int index = 0;
@@ -510,6 +513,44 @@ TEST_F(Capture, EveryOptionOfTheUsageTextWorks) {
         if (option.size() < 2 || !isalpha(uint8_t(option.back()))) continue;
         EXPECT_TRUE(used.count(option)) << option << " is in the usage text but was not run";
     }
+}
+
+// Calm mode changes the frames only where the light flashes: across the end of the
+// silhouette's strobe into the figure in full light, the strobe's frames differ and
+// those of the steady light after it (its damping reaches 1/32 unit past the strobe)
+// are the default's. Its usage text warns of the flashing and names calm mode.
+TEST_F(Capture, CalmModeChangesOnlyTheFlashingFrames) {
+    const std::vector<std::string> settings = {"--assets", assets,   "--size", "80x60", "--fps",
+                                               "10",       "--from", "19.5",   "--to",  "21"};
+    std::vector<std::string> plainArgs = settings, calmArgs = settings;
+    plainArgs.insert(plainArgs.end(), {"--hashes", dir + "/plain.txt"});
+    calmArgs.insert(calmArgs.end(), {"--hashes", dir + "/calm.txt", "--calm"});
+    ASSERT_EQ(capture(plainArgs, "plain"), 0) << lastError;
+    ASSERT_EQ(capture(calmArgs, "calm"), 0) << lastError;
+    std::vector<std::string> plain = lines(readFile(dir + "/plain.txt"));
+    std::vector<std::string> calm = lines(readFile(dir + "/calm.txt"));
+    ASSERT_EQ(plain.size(), calm.size());
+    ASSERT_GE(plain.size(), 70u);
+    long first = 0;
+    while (first / 10.0 / secondsPerUnit < 19.5)
+        first++;
+    int strobe = 0, differing = 0, steady = 0;
+    for (size_t i = 0; i < plain.size(); i++) {
+        double unit = double(first + long(i)) / 10.0 / secondsPerUnit;
+        if (unit < 19.95) strobe++;
+        if (unit < 19.95 && plain[i] != calm[i]) differing++;
+        if (unit >= 20.05) {
+            steady++;
+            EXPECT_EQ(plain[i], calm[i]) << "frame at unit " << unit;
+        }
+    }
+    // The strobe's darkest frames are black in both.
+    EXPECT_GE(differing, strobe * 2 / 3) << "the strobe's frames were not damped";
+    EXPECT_GE(steady, 30);
+    ASSERT_EQ(capture({"--help"}, "help"), 0);
+    std::string usage = readFile(dir + "/help/stdout.txt");
+    EXPECT_NE(usage.find("Warning: Signal Red contains flashing lights"), std::string::npos);
+    EXPECT_LT(usage.find("Warning"), usage.find("--output")) << "the warning comes first";
 }
 
 TEST_F(Capture, InterruptBeforeTheFirstFrameLeavesNothing) {

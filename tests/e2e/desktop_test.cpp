@@ -283,6 +283,8 @@ const ScreenCase screenCases[] = {
     // Drawn at 1440 x 1080: the same scene rasterised finer than the reference, close
     // enough in the mean.
     {"FullHdNative", 1920, 1080, false, {"-native"}},
+    // Calm mode damps only the strobe and the flicker: the orbit from 20 on is the same.
+    {"XgaCalm", 1024, 768, false, {"-calm"}},
 };
 
 struct FullScreenPicture : ::testing::TestWithParam<ScreenCase> {};
@@ -774,3 +776,71 @@ TEST(StopAndContinue, PicturesAndMusicStayInStep) {
 }
 
 } // namespace
+
+namespace {
+
+// Mean relative luminance (sRGB decoded to linear light) of a whole screenshot.
+double meanLuminance(const Picture& screen) {
+    auto linear = [](unsigned char v) {
+        double c = v / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    double sum = 0;
+    for (size_t i = 0; i + 2 < screen.pixels.size(); i += 3)
+        sum += 0.2126 * linear(screen.pixels[i]) + 0.7152 * linear(screen.pixels[i + 1]) +
+               0.0722 * linear(screen.pixels[i + 2]);
+    return sum / (double(screen.width) * screen.height);
+}
+
+// The luminance of screenshots taken as fast as they come over the first `seconds` of
+// the show: the opening strobe (units 0 to 2, 10.4 s), whose last swells burn the
+// picture out for about half a second near 10 s.
+std::vector<double> strobeLuminance(const std::vector<std::string>& args, double seconds) {
+    std::vector<double> series;
+    Desktop desktop;
+    if (!desktop.start(640, 480, false)) return series;
+    Child show = desktop.startShow(args);
+    if (desktop.waitForWindow(show).empty()) return series;
+    double start = ::seconds();
+    Picture screen;
+    while (::seconds() - start < seconds && grabScreen(desktop.server.display, &screen))
+        series.push_back(meanLuminance(screen));
+    kill(show.pid, SIGTERM);
+    waitProgram(show, 20);
+    return series;
+}
+
+} // namespace
+
+// The opening strobe live: without calm mode the screen swings from dark to burnt out;
+// in calm mode it swells no further than full light and never jumps as far between
+// shots.
+TEST(CalmMode, TheLiveStrobeSwingsLess) {
+    std::vector<double> plain = strobeLuminance({"-window"}, 11.0);
+    std::vector<double> calm = strobeLuminance({"-window", "-calm"}, 11.0);
+    ASSERT_GE(plain.size(), 10u);
+    ASSERT_GE(calm.size(), 10u);
+    for (const std::vector<double>* series : {&plain, &calm}) {
+        printf("[ strobe   ]");
+        for (double v : *series)
+            printf(" %.3f", v);
+        printf("\n");
+    }
+    auto range = [](const std::vector<double>& v) {
+        return *std::max_element(v.begin(), v.end()) - *std::min_element(v.begin(), v.end());
+    };
+    auto largestJump = [](const std::vector<double>& v) {
+        double jump = 0;
+        for (size_t i = 1; i < v.size(); i++)
+            jump = std::max(jump, std::fabs(v[i] - v[i - 1]));
+        return jump;
+    };
+    printf("[ strobe   ] default: range %.3f, largest jump %.3f over %zu shots; calm: range "
+           "%.3f, largest jump %.3f over %zu shots\n",
+           range(plain), largestJump(plain), plain.size(), range(calm), largestJump(calm),
+           calm.size());
+    EXPECT_GT(range(plain), 0.05) << "the strobe's burst was not seen";
+    EXPECT_LT(range(calm), 0.5 * range(plain));
+    EXPECT_LT(largestJump(calm), 0.5 * largestJump(plain));
+    EXPECT_GT(range(calm), 0.0) << "calm mode still shows the opening's light";
+}

@@ -2,7 +2,7 @@
 // audio layer: format and length, kicks on the beat grid and on the strobe's flashes,
 // balance, loudness and headroom, a change at every cut, moving harmony, strobe swells.
 #include "platform/audio.h"
-#include "runtime/timeline.h"
+#include "core/script.h"
 #include "tests/unit/sound_analysis.h"
 
 #include <SDL.h>
@@ -243,9 +243,29 @@ TEST(Soundtrack, KicksHoldTheGridWhereTheyDrive) {
     }
 }
 
-// The cuts of the script in timeline units, from the start to the end of the show.
-static const double cuts[] = {0, 2, 6, 10, 13.5, 14, 18, 20, 22, 25, 26, 30, 32, 34};
-static const size_t cutCount = sizeof cuts / sizeof cuts[0];
+// The cuts of the script in timeline units, from its start to its end: where a new
+// part begins or the light changes (the stretch's factors, the opening's jitter and
+// width warp aside, which move the camera and not the light). Captions coming and going
+// within a part are not cuts.
+static std::vector<double> scriptCuts() {
+    const unsigned camera = factorJitter | factorWidthWarp;
+    std::vector<double> cuts{double(scriptStretches[0].start)};
+    for (int i = 1; i < scriptStretchCount; i++) {
+        const ScriptStretch& before = scriptStretches[i - 1];
+        const ScriptStretch& now = scriptStretches[i];
+        if (now.part != before.part || (now.factors & ~camera) != (before.factors & ~camera))
+            cuts.push_back(double(now.start));
+    }
+    cuts.push_back(double(scriptEnd));
+    return cuts;
+}
+static const std::vector<double> cuts = scriptCuts();
+static const size_t cutCount = cuts.size();
+
+TEST(Soundtrack, SectionsFollowTheScriptsCuts) {
+    const std::vector<double> expected{0, 2, 6, 10, 13.5, 14, 18, 20, 22, 25, 26, 30, 32, 34};
+    EXPECT_EQ(cuts, expected) << "the score's sections start at these units";
+}
 
 static long unitFrame(double unit) {
     return std::lround(unit * 16.0 * framesPerBeat);
@@ -376,5 +396,34 @@ TEST(Soundtrack, KicksHoldTheGridThroughoutTheShow) {
             }
         }
         EXPECT_GE(found, int(0.9 * span.count)) << "kicks from beat " << span.first;
+    }
+}
+
+TEST(Soundtrack, TheFigureAndTheFinaleAreMarked) {
+    const std::vector<int16_t>& music = playedMusic();
+    ASSERT_FALSE(music.empty());
+    // The band spectrum of the two seconds before a point against the two seconds after.
+    const long window = 2 * rate;
+    std::vector<double> novelty = spectralNovelty(monoOf(music), rate, window);
+    auto at = [&](double frame) { return novelty[size_t(std::lround(frame / noveltyHop))]; };
+    // The usual change inside a section: the median over every beat whose windows lie
+    // wholly within one section.
+    std::vector<double> inside;
+    for (size_t c = 0; c + 1 < cutCount; c++)
+        for (int beat = int(std::ceil(cuts[c] * 16)); beat < cuts[c + 1] * 16; beat++) {
+            long frame = beatFrame(beat);
+            if (frame - window >= unitFrame(cuts[c]) && frame + window <= unitFrame(cuts[c + 1]))
+                inside.push_back(at(double(frame)));
+        }
+    ASSERT_GE(inside.size(), 100u);
+    std::nth_element(inside.begin(), inside.begin() + long(inside.size() / 2), inside.end());
+    double median = inside[inside.size() / 2];
+    for (size_t c = 1; c + 1 < cutCount; c++) {
+        double ratio = at(double(unitFrame(cuts[c]))) / median;
+        std::printf("change at unit %g: %.2f x the median inside sections\n", cuts[c], ratio);
+        // Unit 22, where the acid takes over, and the finale at 25 are the turns a
+        // listener must not miss; every other cut stands out too.
+        double least = cuts[c] == 22.0 || cuts[c] == 25.0 ? 2.5 : 2.0;
+        EXPECT_GE(ratio, least) << "cut at unit " << cuts[c];
     }
 }

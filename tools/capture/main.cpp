@@ -40,6 +40,8 @@
 
 static const char* const usage =
     "usage: signalred-capture [options]\n"
+    "Warning: Signal Red contains flashing lights and a strobe. For viewers sensitive to\n"
+    "flashing light, capture it in calm mode (--calm) and share that video.\n"
     "  -o, --output FILE.mp4    capture the show to an MP4: H.264, and as AAC the music\n"
     "                           that plays under the captured pictures\n"
     "      --frames DIR         write every frame as DIR/frame000000.png ..., numbered by\n"
@@ -59,6 +61,9 @@ static const char* const usage =
     "      --from T --to T      capture only frames with demoTime in [from, to) (default\n"
     "                           0 and 34); the frames before are not drawn, but their\n"
     "                           random numbers are, so every frame equals a full run's\n"
+    "      --calm               calm mode: the strobe and the flicker damped to at most\n"
+    "                           three flashes a second (for viewers sensitive to flashing\n"
+    "                           light); the same scenes, length and music\n"
     "      --assets DIR         folder with the four models and tembrix2.mp3 (default: the\n"
     "                           working directory, else the installed data folder)\n"
     "      --jobs N             render in N processes at once, each a stretch of the\n"
@@ -198,7 +203,7 @@ struct Request {
     int jobs = 1, partIndex = 0, partCount = 0; // --jobs; --part K/N (0 when not given)
     std::vector<std::string> join;              // --join: the part files
     FrameRate rate;
-    bool rateGiven = false, stretchGiven = false, bench = false;
+    bool rateGiven = false, stretchGiven = false, bench = false, calm = false;
     std::string sizeText;
     int width = 640, height = 480, samples = 0;
     float at = -1, from = 0, to = 34;
@@ -233,6 +238,8 @@ static Request parseArguments(int argc, char** argv) {
             r.assets = value();
         else if (arg == "--bench")
             r.bench = true;
+        else if (arg == "--calm")
+            r.calm = true;
         else if (arg == "--preset") {
             r.preset = value();
             if (!knownPreset(r.preset))
@@ -354,6 +361,7 @@ static std::vector<std::string> partArguments(const Request& r, EncoderKind kind
     if (!r.toText.empty()) args.insert(args.end(), {"--to", r.toText});
     if (r.samples > 0) args.insert(args.end(), {"--samples", std::to_string(r.samples)});
     if (!r.preset.empty()) args.insert(args.end(), {"--preset", r.preset});
+    if (r.calm) args.push_back("--calm");
     args.insert(args.end(), {kind == encoderHashes   ? "--hashes"
                              : kind == encoderFrames ? "--frames"
                                                      : "--output",
@@ -424,6 +432,7 @@ static int runJoin(const Request& r, EncoderKind kind, const std::string& soundt
 
 int main(int argc, char** argv) {
     Request request = parseArguments(argc, argv);
+    showState.calm = request.calm;
     EncoderSettings encoding;
     encoding.kind = checkRequest(request);
     encoding.width = request.width;
@@ -516,6 +525,7 @@ int main(int argc, char** argv) {
         part.samples = request.samples;
         part.rate = request.rate;
         part.preset = encoding.kind == encoderVideo ? encoding.preset : "-";
+        part.calm = request.calm;
         encoding.comment = partDescribe(part);
     }
 

@@ -24,26 +24,28 @@ std::string partDescribe(const PartInfo& p) {
     char text[256];
     snprintf(text, sizeof text,
              "signalred-capture part %d/%d frames %lld-%lld of %lld-%lld size %dx%d fps "
-             "%lld/%lld samples %d preset %s",
+             "%lld/%lld samples %d preset %s mode %s",
              p.index, p.count, (long long)p.partFirst, (long long)p.partLast, (long long)p.first,
              (long long)p.last, p.width, p.height, (long long)p.rate.numerator,
-             (long long)p.rate.denominator, p.samples, p.preset.c_str());
+             (long long)p.rate.denominator, p.samples, p.preset.c_str(), p.calm ? "calm" : "default");
     return text;
 }
 
 bool partParse(const std::string& text, PartInfo* p) {
     long long a, b, c, d, num, den;
-    char preset[32];
+    char preset[32], mode[16];
     int used = 0;
     if (sscanf(text.c_str(),
                "signalred-capture part %d/%d frames %lld-%lld of %lld-%lld size %dx%d fps "
-               "%lld/%lld samples %d preset %31s%n",
+               "%lld/%lld samples %d preset %31s mode %15s%n",
                &p->index, &p->count, &a, &b, &c, &d, &p->width, &p->height, &num, &den, &p->samples,
-               preset, &used) != 12)
+               preset, mode, &used) != 13)
         return false;
     p->partFirst = a, p->partLast = b, p->first = c, p->last = d;
     p->rate.numerator = num, p->rate.denominator = den;
     p->preset = preset;
+    if (strcmp(mode, "calm") != 0 && strcmp(mode, "default") != 0) return false;
+    p->calm = strcmp(mode, "calm") == 0;
     return p->count >= 1 && p->index >= 1 && p->index <= p->count && num > 0 && den > 0;
 }
 
@@ -124,7 +126,7 @@ static bool readPart(const std::string& path, bool video, PartInfo* part, int64_
 static bool sameCapture(const PartInfo& a, const PartInfo& b) {
     return a.count == b.count && a.first == b.first && a.last == b.last && a.width == b.width &&
            a.height == b.height && a.samples == b.samples && a.rate.numerator == b.rate.numerator &&
-           a.rate.denominator == b.rate.denominator && a.preset == b.preset;
+           a.rate.denominator == b.rate.denominator && a.preset == b.preset && a.calm == b.calm;
 }
 
 bool partsCheck(const std::vector<std::string>& paths, bool video,

@@ -16,6 +16,7 @@ struct PartInfo {
     int width = 0, height = 0, samples = 0;
     FrameRate rate;
     std::string preset; // x264 preset of an MP4 part, "-" for hashes
+    bool calm = false;  // drawn in calm mode
 };
 
 // Frames [*from, *to) of part k (1 to n) of [first, last): the k-th of n stretches as

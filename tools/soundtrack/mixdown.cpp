@@ -1,7 +1,7 @@
 // Turns the instrument groups into the finished piece. The closing fade follows the
-// picture's own fade from unit 32 to 34 and comes before the room, so a short tail of
-// reverb rings on after the show has ended. Each section's level is set on the master
-// ahead of the limiter, so the quiet sections are never pressed against it.
+// picture's own fade, read from the script (units 32 to 34), and comes before the room, so a short
+// tail of reverb rings on after the show has ended. Each section's level is set on the master ahead
+// of the limiter, so the quiet sections are never pressed against it.
 #include "tools/soundtrack/mixdown.h"
 
 #include "tools/soundtrack/effects.h"
@@ -41,7 +41,7 @@ Stereo mixSoundtrack(Score& score) {
                         &score.pads, &score.leads, &score.sweeps};
     for (int g = 0; g < 6; g++) {
         stereoScale(*groups[g], groupLevels[g]);
-        gainRamp(*groups[g], beatFrame(32.0 * beatsPerUnit), beatFrame(lastBeat), 1.0f, 0.0f, true);
+        gainRamp(*groups[g], beatFrame(fadeBeat()), beatFrame(lastBeat()), 1.0f, 0.0f, true);
     }
 
     // The groups' buffers are reused once mixed, since buffers of this length are costly

@@ -2,7 +2,7 @@
 // in beats (sixteen to a timeline unit); every section starts where a segment starts.
 #include "tools/soundtrack/score.h"
 
-#include "runtime/timeline.h"
+#include "core/script.h"
 #include "tools/soundtrack/instruments.h"
 
 #include <algorithm>
@@ -13,8 +13,18 @@ long beatFrame(double beat) {
     return std::lround(beat * 60.0 / beatsPerMinute * sampleRate);
 }
 
+double lastBeat() {
+    return double(scriptEnd) * beatsPerUnit;
+}
+
+double fadeBeat() {
+    for (const ScriptStretch& stretch : scriptStretches)
+        if (stretch.factors & factorFadeOut) return double(stretch.start) * beatsPerUnit;
+    return lastBeat();
+}
+
 long soundtrackFrames() {
-    return beatFrame(lastBeat) + long(tailSeconds * sampleRate);
+    return beatFrame(lastBeat()) + long(tailSeconds * sampleRate);
 }
 
 std::vector<int> strobeFlashBeats() {
@@ -420,17 +430,18 @@ static void sectionChrome(Arranger& a) {
     riser(a, 344.0, 352.0, 0.2f);
 }
 
-// Units 22 to 25: the figure under jump cuts and a growing flicker; the acid line opens
-// as the flicker grows and moves with the chords under it.
+// Units 22 to 25: the figure under jump cuts and a growing flicker. The groove drops to
+// the kick and the acid line alone for two bars, so the turn is heard at once; then the
+// drums and chords come back in and the acid opens as the flicker grows, moving with the
+// chords under it.
 static void sectionFigure(Arranger& a) {
-    crash(a, 352.0, 0.3f);
     impact(a, 352.0, 0.5f);
     for (double b : {368.0, 384.0})
         crash(a, b, 0.22f);
     fourOnTheFloor(a, 352.0, 400.0, 1.0f);
-    backbeat(a, 352.0, 400.0, 0.5f);
-    hats(a, 352.0, 400.0, 0.14f, true);
-    openHats(a, 352.0, 400.0, 0.11f);
+    backbeat(a, 360.0, 400.0, 0.5f);
+    hats(a, 360.0, 400.0, 0.14f, true);
+    openHats(a, 360.0, 400.0, 0.11f);
     int step = 0;
     for (double b = 352.0; b < 400.0; b += 0.25, step++) {
         int shift = chordRoot(progAcid, 352.0, b) - roots[chordAm];
@@ -444,19 +455,20 @@ static void sectionFigure(Arranger& a) {
                  float(0.55 * std::min(1.0, 0.4 + x)), 700.0 * std::pow(5.0, x), 0.55 + 0.3 * x,
                  acidAccents[step % 16]);
     }
-    padLine(a, 352.0, 400.0, progAcid, 352.0, 0.3f, 1500.0, 4000.0, 0.4, 0.3);
+    padLine(a, 360.0, 400.0, progAcid, 352.0, 0.3f, 1500.0, 4000.0, 0.4, 0.3);
 }
 
-// Unit 25: the pulsing boxes; the acid gives way, everything builds, the chords pulse
-// with the boxes.
+// Unit 25: the pulsing boxes, the climax. After one kick the drums and the acid stop;
+// the chords pulse with the boxes under the hook's opening an octave up, then the kick
+// and a roll return to drive into unit 26.
 static void sectionFinale(Arranger& a) {
-    crash(a, 400.0, 0.3f);
-    fourOnTheFloor(a, 400.0, 416.0, 1.0f);
-    backbeat(a, 400.0, 408.0, 0.5f);
-    hats(a, 400.0, 416.0, 0.14f, true);
-    snareRoll(a, 400.0, 408.0, 0.5, 0.25f, 0.4f);
-    snareRoll(a, 408.0, 416.0, 0.25, 0.4f, 0.55f);
-    riser(a, 400.0, 416.0, 0.35f);
+    impact(a, 400.0, 0.6f);
+    kick(a, 400.0, 1.0f);
+    fourOnTheFloor(a, 408.0, 416.0, 1.0f);
+    hats(a, 408.0, 416.0, 0.14f, true);
+    snareRoll(a, 408.0, 416.0, 0.25, 0.3f, 0.55f);
+    riser(a, 404.0, 416.0, 0.35f);
+    themeLine(a, 400.0, 0.0, 8.0, 12, 0.2f, 1.0);
     // The boxes' grey pulses as (sin(16 t) + 1) / 2; so does this chord.
     long start = beatFrame(400.0);
     Stereo pulse = stereoMake(beatLength(16.0) + long(2.0 * sampleRate));

@@ -10,9 +10,14 @@
 // beats make one timeline unit and beat 0 falls on time 0.
 constexpr double beatsPerMinute = double(184.1f);
 constexpr int beatsPerUnit = 16;
-// The show closes at unit 34; the file runs on for the tail of the reverb.
-constexpr double lastBeat = 34.0 * beatsPerUnit;
+// The file runs on past the end of the script for the tail of the reverb.
 constexpr double tailSeconds = 2.5;
+
+// The beat at which the script ends (unit 34).
+double lastBeat();
+// The beat at which the picture starts its fade to black (unit 32): the start of the
+// script's first stretch that fades out.
+double fadeBeat();
 
 // The frame nearest to the start of `beat` (fractions allowed).
 long beatFrame(double beat);
