@@ -76,9 +76,10 @@ void ignoreDisplayErrors() {
 
 static void (*displayLost)() = nullptr;
 
+// `displayLost` ends the process; were it to return, Xlib ends it after this handler.
 static int onIoError(Display*) {
     if (displayLost) displayLost();
-    _exit(1);
+    return 0;
 }
 
 // A connection of the program's own to the same server, only to tell whether the
