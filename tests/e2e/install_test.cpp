@@ -167,9 +167,17 @@ TEST(InstallTree, PlaysFromAnyFolder) {
               0);
     EXPECT_NE(manual.find("calm mode"), std::string::npos) << manual;
     std::string entry = readFile(prefix + "/share/applications/signalred.desktop");
+    // The menu offers calm mode beside the show, and says why, before anyone starts it.
     for (const char* line : {"Exec=signalred\n", "Icon=signalred\n", "Name=Signal Red\n",
-                             "StartupWMClass=SignalRed\n"})
+                             "StartupWMClass=SignalRed\n", "Exec=signalred -calm\n",
+                             "Name=Calm mode (fewer flashes)\n", "flashing lights and a strobe"})
         EXPECT_NE(entry.find(line), std::string::npos) << line;
+    std::string validation;
+    EXPECT_EQ(shell("desktop-file-validate '" + prefix +
+                        "/share/applications/signalred.desktop' 2>&1 | grep -v ' hint: '",
+                    &validation),
+              1)
+        << validation; // grep finds no error or warning
 
     std::string moved = makeTempDir() + "/moved";
     ASSERT_EQ(shell("mv '" + prefix + "' '" + moved + "'"), 0);
