@@ -14,6 +14,9 @@ bool takeWaitingInput() {
 void coverScreenWithCurrentWindow(int, int) {}
 void ignoreDisplayErrors() {}
 void onDisplayLost(void (*)()) {}
+bool displayServerGone() {
+    return false;
+}
 #else
 #include <GL/glx.h>
 #include <X11/Xlib.h>
@@ -118,5 +121,8 @@ void onDisplayLost(void (*lost)()) {
         sigaction(SIGSEGV, &action, nullptr);
         sigaction(SIGBUS, &action, nullptr);
     }
+}
+bool displayServerGone() {
+    return serverGone(300);
 }
 #endif

@@ -32,3 +32,7 @@ void ignoreDisplayErrors();
 // only use async-signal-safe calls. A fault while the server is there stays a crash.
 // Call before the display is opened; holds for every connection of the process.
 void onDisplayLost(void (*lost)());
+
+// True when the X server of the connection watched since onDisplayLost has gone (waits
+// up to 0.3 s for a closing socket to read as closed); false when none is watched.
+bool displayServerGone();

@@ -23,6 +23,7 @@
 
 #include <GL/freeglut.h>
 #include <cctype>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -180,12 +181,28 @@ static void displayLost() {
     _exit(1);
 }
 
+// The program's name as GLUT's messages give it.
+static const char* glutProgramName = "signalred";
+
+// GLUT's fatal errors. A server that went away under GLUT's set-up (between its
+// connection and the window's context) gets the one line of a lost display; otherwise
+// GLUT's own message, as GLUT prints it, and status 1.
+static void onGlutError(const char* format, va_list args) {
+    if (displayServerGone()) displayLost();
+    fprintf(stderr, "freeglut (%s): ", glutProgramName);
+    vfprintf(stderr, format, args);
+    fputc('\n', stderr);
+    exit(1);
+}
+
 int demoMain(int argc, char** argv) {
     // First of all, so that a signal or the display's loss at any moment of the start-up
     // ends the program in its own way.
     installStopSignals();
     installContinueHandler();
     onDisplayLost(displayLost);
+    if (argc > 0) glutProgramName = argv[0];
+    glutInitErrorFunc(onGlutError);
     glutInit(&argc, argv);
     bool useGameMode = true;
     for (int i = 0; i < argc; i++) {

@@ -21,4 +21,6 @@ void glutLeaveGameMode(void) {}
 void glutSetWindow(int) {}
 
 void glutSetOption(GLenum, int) {}
+
+void glutInitErrorFunc(void (*)(const char*, va_list)) {}
 }

@@ -586,8 +586,9 @@ TEST(EarlySignal, EndsWithItsStatusByExit) {
                              "sig = signal." +
                              c.signal + "\n" + "p = subprocess.Popen(['" + program() +
                              "', '-window'], cwd='" + desktop.dir +
-                             "', env=dict(os.environ, SDL_AUDIODRIVER='dummy'))\n" + "after = '" +
-                             c.after + "'\n" +
+                             "', env=dict(os.environ, SDL_AUDIODRIVER='dummy', "
+                             "ASAN_OPTIONS='verify_asan_link_order=0:detect_leaks=0'))\n" +
+                             "after = '" + c.after + "'\n" +
                              "if after == 'first':\n"
                              "    while not caught(p.pid, sig): time.sleep(0.0005)\n"
                              "else:\n"

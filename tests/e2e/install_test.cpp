@@ -28,6 +28,11 @@ bool exists(const std::string& path) {
     return lstat(path.c_str(), &info) == 0;
 }
 
+// In a sanitizer build the show ends through exit() with Mesa's driver and the X
+// libraries holding blocks that cannot be named for a suppression (see the exit table);
+// leaks are checked by the unit, GL and capture tests.
+const char* const showLeakOptions = "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0";
+
 // A shell command's exit status and standard output, without a display.
 int shell(const std::string& command, std::string* output = nullptr) {
     return runCommand(command, "", output);
@@ -132,8 +137,8 @@ TEST(WindowIdentity, TitleAndClass) {
         ASSERT_TRUE(makeTestMp3(dir + "/tembrix2.mp3", 20));
         std::vector<std::string> argv = {SIGNALRED_PROGRAM};
         if (windowed) argv.push_back("-window");
-        Child show =
-            startProgram(argv, dir, {"DISPLAY=" + server.display, "SDL_AUDIODRIVER=dummy"});
+        Child show = startProgram(
+            argv, dir, {"DISPLAY=" + server.display, "SDL_AUDIODRIVER=dummy", showLeakOptions});
         std::string window = waitForShowWindow(show, server.display, 30);
         ASSERT_FALSE(window.empty()) << readFile(show.stderrPath);
         Identity identity = windowIdentity(window, server.display);
@@ -183,7 +188,8 @@ TEST(InstallTree, PlaysFromAnyFolder) {
     ASSERT_EQ(shell("mv '" + prefix + "' '" + moved + "'"), 0);
     XServer server = startXServer(800, 600);
     ASSERT_FALSE(server.display.empty());
-    const std::vector<std::string> env = {"DISPLAY=" + server.display, "SDL_AUDIODRIVER=dummy"};
+    const std::vector<std::string> env = {"DISPLAY=" + server.display, "SDL_AUDIODRIVER=dummy",
+                                          showLeakOptions};
     std::string elsewhere = makeTempDir();
     Child show = startProgram({moved + "/bin/signalred"}, elsewhere, env);
     double started = now();
@@ -211,9 +217,9 @@ TEST(InstallTree, PlaysFromAnyFolder) {
 TEST(RunShow, FewLinesThenTheShow) {
     XServer server = startXServer();
     ASSERT_FALSE(server.display.empty());
-    Child show = startProgram(
-        {SIGNALRED_SOURCE_DIR "/scripts/run-show", "-window"}, makeTempDir(),
-        {"DISPLAY=" + server.display, "SDL_AUDIODRIVER=dummy", "BUILD_DIR=" SIGNALRED_BUILD_DIR});
+    Child show = startProgram({SIGNALRED_SOURCE_DIR "/scripts/run-show", "-window"}, makeTempDir(),
+                              {"DISPLAY=" + server.display, "SDL_AUDIODRIVER=dummy",
+                               showLeakOptions, "BUILD_DIR=" SIGNALRED_BUILD_DIR});
     std::string window = waitForShowWindow(show, server.display, 120);
     EXPECT_FALSE(window.empty()) << readFile(show.stdoutPath) << readFile(show.stderrPath);
     std::string said = readFile(show.stdoutPath);
@@ -282,8 +288,9 @@ TEST(DebianPackage, InstallPlayRemove) {
     XServer server = startXServer();
     EXPECT_FALSE(server.display.empty());
     if (!server.display.empty()) {
-        Child show = startProgram({"/usr/bin/signalred"}, makeTempDir(),
-                                  {"DISPLAY=" + server.display, "SDL_AUDIODRIVER=dummy"});
+        Child show =
+            startProgram({"/usr/bin/signalred"}, makeTempDir(),
+                         {"DISPLAY=" + server.display, "SDL_AUDIODRIVER=dummy", showLeakOptions});
         EXPECT_EQ(pressToTheEnd(show, server.display), 0) << readFile(show.stderrPath);
         stopXServer(server);
     }

@@ -27,7 +27,8 @@ std::string partDescribe(const PartInfo& p) {
              "%lld/%lld samples %d preset %s mode %s",
              p.index, p.count, (long long)p.partFirst, (long long)p.partLast, (long long)p.first,
              (long long)p.last, p.width, p.height, (long long)p.rate.numerator,
-             (long long)p.rate.denominator, p.samples, p.preset.c_str(), p.calm ? "calm" : "default");
+             (long long)p.rate.denominator, p.samples, p.preset.c_str(),
+             p.calm ? "calm" : "default");
     return text;
 }
 

@@ -36,6 +36,7 @@ int largestSampleCount() {
             if (red == 8 && samples > largest) largest = samples;
         }
     }
-    eglTerminate(display);
+    // The display stays initialised for the context made next: terminating it would
+    // unload the driver, whose caches a leak checker then can no longer name.
     return largest;
 }

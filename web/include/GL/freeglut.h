@@ -2,6 +2,7 @@
 // the emulation plus the few freeglut extensions the show uses, made in glutextras.cpp.
 #pragma once
 #include <GL/freeglut_std.h>
+#include <stdarg.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -15,6 +16,9 @@ extern "C" {
 
 // Accepted and ignored: a page has no window to close apart from the browser's tab.
 void glutSetOption(GLenum what, int value);
+
+// Accepted and ignored: the emulation reports its own errors.
+void glutInitErrorFunc(void (*callback)(const char* format, va_list args));
 
 #ifdef __cplusplus
 }
