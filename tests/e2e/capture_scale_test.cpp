@@ -1,6 +1,7 @@
 // The capture tool at its edges: odd files in place of its inputs, requests that yield
 // nothing, outputs that are inputs, pipes and signals, sound exact under every stretch, and
 // a capture split into parts (--jobs, --part, --join) equal to a whole one.
+#include "tests/support/decoded_sound.h"
 #include "tests/support/process.h"
 
 #include <gtest/gtest.h>
@@ -72,32 +73,6 @@ std::vector<std::string> lines(const std::string& text) {
     for (std::string line; std::getline(in, line);)
         result.push_back(line);
     return result;
-}
-
-// Mono 16-bit samples at 44100 Hz of the first audio stream of `path`.
-std::vector<int16_t> decodeSound(const std::string& path, const std::string& pcm) {
-    runCommand("ffmpeg -nostdin -v error -y -i " + quote(path) +
-                   " -map 0:a:0 -ac 1 -ar 44100 -f s16le " + quote(pcm),
-               "");
-    std::string bytes = readFile(pcm);
-    std::vector<int16_t> samples(bytes.size() / 2);
-    for (size_t i = 0; i < samples.size(); i++)
-        samples[i] =
-            int16_t(uint16_t(uint8_t(bytes[2 * i])) | uint16_t(uint8_t(bytes[2 * i + 1])) << 8);
-    return samples;
-}
-
-// Normalised cross-correlation of `a` (from 0, `length` samples) with `b` from `at`.
-double correlationAt(const std::vector<int16_t>& a, const std::vector<int16_t>& b, long at,
-                     long length) {
-    double ab = 0, aa = 0, bb = 0;
-    for (long i = 0; i < length; i++) {
-        double x = a[size_t(i)], y = b[size_t(at + i)];
-        ab += x * y;
-        aa += x * x;
-        bb += y * y;
-    }
-    return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
 }
 
 // The first frame at `fps` whose demoTime (single precision, as the capture draws it) is
