@@ -67,14 +67,6 @@ struct CaptureScale : ::testing::Test {
     }
 };
 
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        result.push_back(line);
-    return result;
-}
-
 // The first frame at `fps` whose demoTime (single precision, as the capture draws it) is
 // at or after `from`.
 long firstFrameAt(double from, long fps) {

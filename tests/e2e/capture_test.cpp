@@ -52,15 +52,6 @@ struct Capture : ::testing::Test {
     }
 };
 
-// One line per frame of a --hashes file.
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        result.push_back(line);
-    return result;
-}
-
 // Root mean square of samples [from, to).
 double rms(const std::vector<int16_t>& s, size_t from, size_t to) {
     double sum = 0;

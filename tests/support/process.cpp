@@ -150,8 +150,8 @@ bool readPicture(const std::string& path, Picture* picture) {
 std::string waitForShowWindow(const Child& show, const std::string& display, double seconds) {
     std::string id;
     for (int i = 0; i < int(seconds * 10) && id.empty() && programRunning(show); i++) {
-        runCommand("xdotool search --onlyvisible --class SignalRed 2>/dev/null | head -n 1", display,
-                   &id);
+        runCommand("xdotool search --onlyvisible --class SignalRed 2>/dev/null | head -n 1",
+                   display, &id);
         while (!id.empty() && (id.back() == '\n' || id.back() == ' '))
             id.pop_back();
         if (id.empty()) usleep(100000);
@@ -178,6 +178,14 @@ std::string readFile(const std::string& path) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        result.push_back(line);
+    return result;
 }
 
 std::string makeTempDir() {

@@ -58,6 +58,8 @@ int runCommand(const std::string& command, const std::string& display,
                std::string* output = nullptr);
 
 std::string readFile(const std::string& path);
+// The lines of `text`, without their line breaks (one per frame of a --hashes file).
+std::vector<std::string> lines(const std::string& text);
 // A new empty folder under the system's temporary folder.
 std::string makeTempDir();
 // Creates a short silent-ish MP3 (a sine tone) at `path` with ffmpeg.
