@@ -215,15 +215,6 @@ Load3dsResult parse3ds(const unsigned char* bytes, size_t size, MeshList** list)
     return load3dsRead;
 }
 
-MeshList* load3dsFromMemory(const unsigned char* bytes, size_t size) {
-    MeshList* list = nullptr;
-    Load3dsResult result = parse3ds(bytes, size, &list);
-    if (result == load3dsRead) return list;
-    Load3dsFile failed = {result, nullptr, 0, 0, {0, 0}};
-    fputs(load3dsMessage(failed).c_str(), stderr);
-    return nullptr;
-}
-
 Load3dsResult check3dsHeader(const unsigned char* head, size_t count, int64_t fileSize) {
     if (count < 2 || chunkId(head) != mainChunk) return load3dsNotA3ds;
     if (count >= headerSize && int64_t(chunkLength(head)) > fileSize) return load3dsDamaged;
@@ -321,10 +312,4 @@ std::string load3dsMessage(const Load3dsFile& file) {
         return "not built";
     }
     return "";
-}
-
-MeshList* load3ds(const char* fileName) {
-    Load3dsFile file = read3ds(fileName, INT_MAX);
-    if (file.result != load3dsRead) fputs(load3dsMessage(file).c_str(), stderr);
-    return file.list;
 }

@@ -52,13 +52,8 @@ Load3dsFile read3ds(const char* fileName, int unitLimit);
 // bytes)", "not a 3ds file", "damaged 3ds file"; empty for load3dsRead.
 std::string load3dsMessage(const Load3dsFile& file);
 
-// read3ds without a unit limit; on failure writes load3dsMessage to standard error (no
-// line break) and returns null. The list holds the meshes in reverse file order.
-MeshList* load3ds(const char* fileName);
-// The same for a file already in memory (no unit for opening, no "file not found").
-MeshList* load3dsFromMemory(const unsigned char* bytes, size_t size);
-// The parser under both, silent: *list is set only for load3dsRead. A damaged buffer
-// builds nothing, so it spends no budget.
+// The parser of read3ds for a buffer already in memory, silent: *list is set only for load3dsRead.
+// A damaged buffer builds nothing, so it spends no budget.
 Load3dsResult parse3ds(const unsigned char* bytes, size_t size, MeshList** list);
 // The checking pass alone: load3dsRead with *scan filled for an intact buffer.
 Load3dsResult scan3ds(const unsigned char* bytes, size_t size, Scan3ds* scan);

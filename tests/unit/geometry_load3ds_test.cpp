@@ -283,18 +283,16 @@ TEST(Load3ds, EmptyListsAndEmptyMeshes) {
     }
 }
 
-// Rejected buffers: what parse3ds says, that load3dsFromMemory writes exactly the
-// message, builds nothing and spends nothing.
+// Rejected buffers: what parse3ds says, its message, and that nothing is built or spent.
 void expectRejected(const Bytes& bytes, Load3dsResult result, const std::string& what) {
     showState.creationBudget = 500;
     MeshList* list = nullptr;
     EXPECT_EQ(parse3ds(bytes.data(), bytes.size(), &list), result) << what;
     EXPECT_EQ(list, nullptr) << what;
-    testing::internal::CaptureStderr();
-    list = load3dsFromMemory(bytes.data(), bytes.size());
-    std::string written = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(list, nullptr) << what;
-    EXPECT_EQ(written, result == load3dsDamaged ? "damaged 3ds file" : "not a 3ds file") << what;
+    Load3dsFile failed = {result, nullptr, 0, 0, {0, 0}};
+    EXPECT_EQ(load3dsMessage(failed),
+              result == load3dsDamaged ? "damaged 3ds file" : "not a 3ds file")
+        << what;
     EXPECT_EQ(showState.creationBudget, 500) << what;
 }
 
@@ -415,12 +413,11 @@ class Load3dsFile : public testing::Test {
         made.push_back(path);
         return path;
     }
-    // load3ds with its standard error output.
-    MeshList* load(const std::string& path, std::string* written) {
-        testing::internal::CaptureStderr();
-        MeshList* list = load3ds(path.c_str());
-        *written = testing::internal::GetCapturedStderr();
-        return list;
+    // read3ds without a unit limit, with its message (empty when read).
+    MeshList* load(const std::string& path, std::string* message) {
+        ::Load3dsFile file = read3ds(path.c_str(), INT_MAX);
+        *message = load3dsMessage(file);
+        return file.list;
     }
     std::string directory;
     std::vector<std::string> made;

@@ -7,6 +7,7 @@
 #include "geometry/mesh.h"
 #include "geometry/prepare.h"
 
+#include <climits>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <string>
@@ -42,7 +43,7 @@ class CommittedModels : public testing::Test {
 TEST_F(CommittedModels, FitTheBudgetAndTheDisplayListLimit) {
     int meshes = 0;
     for (const ModelFile& file : modelFiles) {
-        MeshList* list = load3ds(assetPath(file.name).c_str());
+        MeshList* list = read3ds(assetPath(file.name).c_str(), INT_MAX).list;
         ASSERT_NE(list, nullptr) << file.name;
         EXPECT_GT(meshListSize(list), 0) << file.name;
         for (MeshNode* node = list->first; node; node = node->next) {
@@ -61,7 +62,7 @@ TEST_F(CommittedModels, FitTheBudgetAndTheDisplayListLimit) {
 TEST_F(CommittedModels, PrepareToUnitSizeWithUnitNormals) {
     for (const ModelFile& file : modelFiles) {
         SCOPED_TRACE(file.name);
-        MeshList* list = load3ds(assetPath(file.name).c_str());
+        MeshList* list = read3ds(assetPath(file.name).c_str(), INT_MAX).list;
         ASSERT_NE(list, nullptr);
         meshListFitUnit(list);
         Vec4 min = {1e9f, 1e9f, 1e9f, 0}, max = {-1e9f, -1e9f, -1e9f, 0};
@@ -98,7 +99,7 @@ TEST_F(CommittedModels, PrepareToUnitSizeWithUnitNormals) {
 // volume the triangles enclose is positive.
 TEST_F(CommittedModels, TrianglesFaceOutward) {
     for (const ModelFile& file : modelFiles) {
-        MeshList* list = load3ds(assetPath(file.name).c_str());
+        MeshList* list = read3ds(assetPath(file.name).c_str(), INT_MAX).list;
         ASSERT_NE(list, nullptr) << file.name;
         for (MeshNode* node = list->first; node; node = node->next) {
             const Mesh* mesh = node->mesh;

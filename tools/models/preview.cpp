@@ -8,6 +8,7 @@
 
 #include <GL/gl.h>
 #include <GL/glu.h>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -82,11 +83,12 @@ int main(int argc, char** argv) {
     }
     const int width = 640, height = 480;
     if (!headlessCreate(width, height, 4)) return 1;
-    MeshList* model = load3ds(argv[1]);
-    if (!model) {
-        fprintf(stderr, ": %s\n", argv[1]);
+    Load3dsFile read = read3ds(argv[1], INT_MAX);
+    if (read.result != load3dsRead) {
+        fprintf(stderr, "%s: %s\n", load3dsMessage(read).c_str(), argv[1]);
         return 1;
     }
+    MeshList* model = read.list;
     meshListFitUnit(model);
     for (MeshNode* node = model->first; node; node = node->next)
         meshComputeNormals(node->mesh);
