@@ -1,24 +1,15 @@
 #!/usr/bin/env bash
-# Captures the whole show twice at 30 frames a second and 320 x 240 and checks that
-# every frame's hash is the same in both runs, then that stretches captured with --from
-# (the frames before them counted, not drawn) give the same frames as the full runs, and
-# that the whole show split into parts (--jobs, and --part run one by one and joined)
-# gives them too.
+# Captures the whole show at 30 frames a second and 320 x 240, then checks that the same
+# show drawn in other processes gives the same hash for every frame: stretches captured
+# with --from (the frames before them counted, not drawn), the whole show split over
+# three processes side by side (--jobs), and five --part runs in any order, joined.
 set -euo pipefail
 capture=$1
 assets=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for run in a b; do
-  "$capture" --assets "$assets" --hashes "$work/$run.txt" --fps 30 --size 320x240 2>/dev/null
-done
-frames=$(wc -l < "$work/a.txt")
-if ! cmp -s "$work/a.txt" "$work/b.txt"; then
-  echo "the two captures differ:"
-  diff "$work/a.txt" "$work/b.txt" | head
-  exit 1
-fi
-echo "$frames frames, identical in both captures"
+"$capture" --assets "$assets" --hashes "$work/a.txt" --fps 30 --size 320x240 2>/dev/null
+echo "$(wc -l < "$work/a.txt") frames in the whole capture"
 # First frames of the stretches at 30 fps: the first n with n / 30 x 184.1 / 960 >= from
 # (no stretch starts within rounding of a frame time).
 for stretch in "7.5 9" "13.9 14.6" "25 27" "33 34"; do
