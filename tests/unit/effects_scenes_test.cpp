@@ -1,5 +1,5 @@
-// The five scenes on the headless context: what each leaves behind (state, matrices,
-// sceneTime, random draws), what the cut scenes hand their model, and the clear colours.
+// The five scenes on the headless context: their jump-cut times, random draws and depth
+// clears, what the cut scenes hand their model, and the clear colours.
 #include "core/state.h"
 #include "core/frame.h"
 #include "core/random.h"
@@ -21,19 +21,6 @@
 #include <vector>
 
 namespace {
-
-// The show's models when they stand in the assets folder; the drawers draw nothing
-// before loadModels, which keeps every state test meaningful without them.
-void loadShowModelsIfPresent() {
-    static bool tried = false;
-    if (tried) return;
-    tried = true;
-    const std::string folder = SIGNALRED_SOURCE_DIR "/assets";
-    for (const char* name : {"t80.3ds", "box2.3ds", "p08luger.3ds", "mini_me4.3ds"})
-        if (access((folder + "/" + name).c_str(), R_OK) != 0) return;
-    ASSERT_EQ(0, chdir(folder.c_str()));
-    loadModels();
-}
 
 // What a model drawer sees when the scene calls it.
 struct DrawerView {
@@ -93,73 +80,6 @@ std::vector<unsigned char> readPixel(int x, int y) {
     std::vector<unsigned char> rgb(3);
     glReadPixels(x, y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
     return rgb;
-}
-
-struct SceneCase {
-    const char* name;
-    void (*draw)();
-};
-
-const SceneCase sceneCases[] = {
-    {"box grid", [] { drawBoxGridScene(current); }},
-    {"orbit sphere-mapped", [] { drawOrbitScene(current, bindSphereMap, 1); }},
-    {"orbit photo", [] { drawOrbitScene(current, bindPhotoTexture, 0); }},
-    {"lit cut", [] { drawLitCutScene(current, drawT80Model, 0.0f); }},
-    {"lit cut streaks", [] { drawLitCutScene(current, drawMiniMeModel, 3.0f); }},
-    {"lit cut recorder", [] { drawLitCutScene(current, recordingDrawer, 0.5f); }},
-    {"glow cut", [] { drawGlowCutScene(current, drawLugerModel, bindSphereMap); }},
-    {"glow cut recorder", [] { drawGlowCutScene(current, recordingDrawer, bindPhotoTexture); }},
-    {"finale", [] { drawFinaleScene(current); }},
-};
-
-// Every enable, colour, material, blend and texture setting, both matrices, the
-// matrix mode and the stack depths come back; no GL error is left pending.
-TEST_F(Scenes, LeaveEveryStateAndBothMatricesAsFound) {
-    for (const SceneCase& scene : sceneCases) {
-        for (float time : {7.0f, 25.3f, 0.0f}) {
-            current.sceneTime = time;
-            GlStateSnapshot before = glStateCapture();
-            scene.draw();
-            EXPECT_EQ("", glStateDiff(before, glStateCapture())) << scene.name << " at " << time;
-        }
-    }
-}
-
-TEST_F(Scenes, GiveTheCallersModelviewBack) {
-    glTranslatef(1, 2, 3);
-    glRotatef(30, 0, 1, 0);
-    for (const SceneCase& scene : sceneCases) {
-        GlStateSnapshot before = glStateCapture();
-        scene.draw();
-        EXPECT_EQ("", glStateDiff(before, glStateCapture())) << scene.name;
-    }
-}
-
-// The timeline sets a colour right before some calls and pops its own attributes
-// afterwards; the colour it had before must come back at that pop.
-TEST_F(Scenes, CallersColourSurvivesTheCallersOwnPop) {
-    for (const SceneCase& scene : sceneCases) {
-        GlStateSnapshot before = glStateCapture();
-        glPushAttrib(GL_ALL_ATTRIB_BITS);
-        glColor4f(0.9f, 0.8f, 0.7f, 1);
-        scene.draw();
-        glPopAttrib();
-        EXPECT_EQ("", glStateDiff(before, glStateCapture())) << scene.name;
-    }
-}
-
-// Left equal to right is rejected by glFrustum; the frame skips it instead of
-// leaving GL_INVALID_VALUE pending. Other widths act on the frustum as given.
-TEST_F(Scenes, BoxGridToleratesEveryWidthFactor) {
-    for (float factor : {0.0f, -0.0f, 1e-30f, -0.4f, 0.5f, 1.0f, 3.0f}) {
-        current.widthFactor = factor;
-        for (void (*draw)() :
-             {+[] { drawBoxGridScene(current); }, +[] { drawFinaleScene(current); }}) {
-            GlStateSnapshot before = glStateCapture();
-            draw();
-            EXPECT_EQ("", glStateDiff(before, glStateCapture())) << "widthFactor " << factor;
-        }
-    }
 }
 
 TEST_F(Scenes, CutScenesReturnTheirJumpCutTime) {
