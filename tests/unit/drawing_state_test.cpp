@@ -22,7 +22,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -195,9 +194,15 @@ const char* const startNames[] = {"distinct state", "moved modelview", "capabili
 
 class DrawingPass : public ::testing::TestWithParam<Pass> {
   protected:
+    // The show's own four models, whatever other tests of this process loaded before.
+    static void SetUpTestSuite() {
+        requireGlContext();
+        loadModelsReset();
+        showState.creationBudget = 100000;
+        ASSERT_EQ(loadModels(SIGNALRED_SOURCE_DIR "/assets").verdict, modelsLoaded);
+    }
     void SetUp() override {
         requireGlContext();
-        loadShowModelsIfPresent();
         startAsTheShow();
         showState.creationBudget = 100000;
         glPushAttrib(GL_ALL_ATTRIB_BITS);

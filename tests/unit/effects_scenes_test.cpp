@@ -22,6 +22,19 @@
 
 namespace {
 
+// The show's models when they stand in the assets folder; the drawers draw nothing
+// before loadModels, which keeps every state test meaningful without them.
+void loadShowModelsIfPresent() {
+    static bool tried = false;
+    if (tried) return;
+    tried = true;
+    const std::string folder = SIGNALRED_SOURCE_DIR "/assets";
+    for (const char* name : {"t80.3ds", "box2.3ds", "p08luger.3ds", "mini_me4.3ds"})
+        if (access((folder + "/" + name).c_str(), R_OK) != 0) return;
+    ASSERT_EQ(0, chdir(folder.c_str()));
+    loadModels();
+}
+
 // What a model drawer sees when the scene calls it.
 struct DrawerView {
     int calls;
