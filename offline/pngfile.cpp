@@ -2,6 +2,8 @@
 // show renders off-screen and for comparing them with stored references.
 #include "offline/pngfile.h"
 
+#include "platform/readrest.h"
+
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -150,10 +152,7 @@ bool readPng(const std::string& path, RgbImage* image) {
     FILE* file = fopen(path.c_str(), "rb");
     if (!file) return refuse(path, "cannot be opened");
     std::vector<unsigned char> bytes;
-    unsigned char buffer[65536];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + got);
+    readRest(file, &bytes);
     fclose(file);
     return decodePng(bytes, image, path);
 }

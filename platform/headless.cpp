@@ -17,14 +17,33 @@ static bool failWith(const char* what) {
     return false;
 }
 
-bool headlessCreate(int width, int height, int samples) {
-    if (context != EGL_NO_CONTEXT) headlessDestroy();
+// The surfaceless display, initialised; EGL_NO_DISPLAY with `*why` set when there is
+// none. EGL hands out one display for these arguments, so every caller shares it.
+static EGLDisplay surfacelessDisplay(const char** why) {
     auto getPlatformDisplay =
         (PFNEGLGETPLATFORMDISPLAYEXTPROC)eglGetProcAddress("eglGetPlatformDisplayEXT");
-    if (!getPlatformDisplay) return failWith("eglGetPlatformDisplayEXT is missing");
-    display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    if (display == EGL_NO_DISPLAY) return failWith("no surfaceless display");
-    if (!eglInitialize(display, nullptr, nullptr)) return failWith("eglInitialize failed");
+    if (!getPlatformDisplay) {
+        *why = "eglGetPlatformDisplayEXT is missing";
+        return EGL_NO_DISPLAY;
+    }
+    EGLDisplay found =
+        getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (found == EGL_NO_DISPLAY) {
+        *why = "no surfaceless display";
+        return EGL_NO_DISPLAY;
+    }
+    if (!eglInitialize(found, nullptr, nullptr)) {
+        *why = "eglInitialize failed";
+        return EGL_NO_DISPLAY;
+    }
+    return found;
+}
+
+bool headlessCreate(int width, int height, int samples) {
+    if (context != EGL_NO_CONTEXT) headlessDestroy();
+    const char* why = nullptr;
+    display = surfacelessDisplay(&why);
+    if (display == EGL_NO_DISPLAY) return failWith(why);
     if (!eglBindAPI(EGL_OPENGL_API)) return failWith("desktop OpenGL is not available");
 
     // clang-format off
@@ -84,4 +103,32 @@ void headlessDestroy() {
 
 bool headlessActive() {
     return context != EGL_NO_CONTEXT;
+}
+
+int headlessLargestSampleCount() {
+    const char* why = nullptr;
+    EGLDisplay probed = surfacelessDisplay(&why);
+    if (probed == EGL_NO_DISPLAY) return 0;
+    // clang-format off
+    const EGLint wanted[] = {
+        EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
+        EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+        EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8,
+        EGL_NONE};
+    // clang-format on
+    EGLint count = 0;
+    int largest = 0;
+    if (eglChooseConfig(probed, wanted, nullptr, 0, &count) && count > 0) {
+        std::vector<EGLConfig> configs(size_t(count), nullptr);
+        eglChooseConfig(probed, wanted, configs.data(), count, &count);
+        for (EGLint n = 0; n < count; n++) {
+            EGLint red = 0, samples = 0;
+            eglGetConfigAttrib(probed, configs[size_t(n)], EGL_RED_SIZE, &red);
+            eglGetConfigAttrib(probed, configs[size_t(n)], EGL_SAMPLES, &samples);
+            if (red == 8 && samples > largest) largest = samples;
+        }
+    }
+    // The display stays initialised for the context made next: terminating it would
+    // unload the driver, whose caches a leak checker then can no longer name.
+    return largest;
 }

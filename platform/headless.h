@@ -1,5 +1,5 @@
-// A GL context with no window system: EGL on Mesa's surfaceless platform, with a
-// pbuffer, bound to desktop OpenGL (a compatibility context, so GL 1.1 works whole).
+// A GL context with no window system (EGL on Mesa's surfaceless platform, a pbuffer, desktop
+// OpenGL in a compatibility context, so GL 1.1 works whole) and the multisampling it offers.
 #pragma once
 
 // Creates the context with a `width` x `height` pbuffer and makes it current. The
@@ -12,3 +12,7 @@ bool headlessCreate(int width, int height, int samples = 0);
 void headlessDestroy();
 // True while a headless context is current.
 bool headlessActive();
+// The largest EGL_SAMPLES of a desktop-OpenGL pbuffer configuration with 8 bits a
+// colour channel on the surfaceless display, asked before any context is made; 0 when
+// there is none or no display. Leaves the display initialised.
+int headlessLargestSampleCount();

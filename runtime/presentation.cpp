@@ -2,6 +2,8 @@
 // 640 x 480 area into a texture and draws it once as a nearest-neighbour quad.
 #include "runtime/presentation.h"
 
+#include "core/render.h"
+
 #include <GL/gl.h>
 #include <cstdint>
 
@@ -106,7 +108,7 @@ static void popMatrix(GLenum mode) {
 // Copies the area into the texture, clears the bars black and draws the texture over
 // the whole box, every GL setting it touches given back.
 static void scaleAreaIntoBox(const PresentPlan& plan) {
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    pushAllAttributes();
     bindPictureTexture();
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, plan.area.x, plan.area.y, pictureWidth,
                         pictureHeight);
@@ -147,7 +149,7 @@ static void scaleAreaIntoBox(const PresentPlan& plan) {
     popMatrix(GL_TEXTURE);
     popMatrix(GL_PROJECTION);
     popMatrix(GL_MODELVIEW);
-    glPopAttrib();
+    popAllAttributes();
 }
 
 void presentFrame(void (*draw)()) {

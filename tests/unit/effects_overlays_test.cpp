@@ -1,5 +1,5 @@
 // The screen overlays on a known picture: orientation and placement of the textured
-// rectangle, the noise filter at strengths 0 and 1, random draws and left-over state.
+// rectangle, the noise filter at strengths 0 and 1, random draws and the depth buffer.
 #include "core/state.h"
 #include "core/frame.h"
 #include "core/random.h"
@@ -192,23 +192,9 @@ TEST_F(Overlays, NoiseCrawlsFromCallToCall) {
     EXPECT_NE(first, readPicture());
 }
 
-// As in the timeline: a colour set right before the overlay, inside the caller's own
-// attribute push; the caller's pop must bring back the colour from before.
-TEST_F(Overlays, CallersColourSurvivesTheCallersOwnPop) {
-    for (int which = 0; which < 2; which++) {
-        GlStateSnapshot before = glStateCapture();
-        glPushAttrib(GL_ALL_ATTRIB_BITS);
-        glColor4f(0.9f, 0.8f, 0.7f, 1);
-        if (which == 0)
-            drawTexturedRect(-1, -1, 1, 1, bindQuadrants, GL_ONE, GL_SRC_ALPHA);
-        else
-            drawNoiseFilter(testFrame(), bindTestNoise, 0.5f);
-        glPopAttrib();
-        EXPECT_EQ("", glStateDiff(before, glStateCapture())) << which;
-    }
-}
-
-TEST_F(Overlays, LeaveStateAndDepthAsFound) {
+// With the caller's depth test, texture generation and lighting on, every overlay still
+// covers the picture and leaves the depth buffer alone (the GL state: drawing_state_test).
+TEST_F(Overlays, DrawOverAnyDepthAndLeaveItAsFound) {
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_TEXTURE_GEN_S);
     glEnable(GL_TEXTURE_GEN_T);
@@ -231,10 +217,8 @@ TEST_F(Overlays, LeaveStateAndDepthAsFound) {
         {"negative noise", [] { drawNoiseFilter(testFrame(), bindTestNoise, -0.5f); }, false},
     };
     for (const auto& overlay : overlays) {
-        GlStateSnapshot before = glStateCapture();
         std::vector<unsigned char> picture = readPicture();
         overlay.draw();
-        EXPECT_EQ("", glStateDiff(before, glStateCapture())) << overlay.name;
         EXPECT_EQ(depth, readDepth()) << overlay.name;
         if (overlay.changesPicture) {
             EXPECT_NE(picture, readPicture()) << overlay.name << " drew despite the depth";

@@ -1,5 +1,5 @@
-// The five scenes on the headless context: what each leaves behind (state, matrices,
-// sceneTime, random draws), what the cut scenes hand their model, and the clear colours.
+// The five scenes on the headless context: their jump-cut times, random draws and depth
+// clears, what the cut scenes hand their model, and the clear colours.
 #include "core/state.h"
 #include "core/frame.h"
 #include "core/random.h"
@@ -93,73 +93,6 @@ std::vector<unsigned char> readPixel(int x, int y) {
     std::vector<unsigned char> rgb(3);
     glReadPixels(x, y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
     return rgb;
-}
-
-struct SceneCase {
-    const char* name;
-    void (*draw)();
-};
-
-const SceneCase sceneCases[] = {
-    {"box grid", [] { drawBoxGridScene(current); }},
-    {"orbit sphere-mapped", [] { drawOrbitScene(current, bindSphereMap, 1); }},
-    {"orbit photo", [] { drawOrbitScene(current, bindPhotoTexture, 0); }},
-    {"lit cut", [] { drawLitCutScene(current, drawT80Model, 0.0f); }},
-    {"lit cut streaks", [] { drawLitCutScene(current, drawMiniMeModel, 3.0f); }},
-    {"lit cut recorder", [] { drawLitCutScene(current, recordingDrawer, 0.5f); }},
-    {"glow cut", [] { drawGlowCutScene(current, drawLugerModel, bindSphereMap); }},
-    {"glow cut recorder", [] { drawGlowCutScene(current, recordingDrawer, bindPhotoTexture); }},
-    {"finale", [] { drawFinaleScene(current); }},
-};
-
-// Every enable, colour, material, blend and texture setting, both matrices, the
-// matrix mode and the stack depths come back; no GL error is left pending.
-TEST_F(Scenes, LeaveEveryStateAndBothMatricesAsFound) {
-    for (const SceneCase& scene : sceneCases) {
-        for (float time : {7.0f, 25.3f, 0.0f}) {
-            current.sceneTime = time;
-            GlStateSnapshot before = glStateCapture();
-            scene.draw();
-            EXPECT_EQ("", glStateDiff(before, glStateCapture())) << scene.name << " at " << time;
-        }
-    }
-}
-
-TEST_F(Scenes, GiveTheCallersModelviewBack) {
-    glTranslatef(1, 2, 3);
-    glRotatef(30, 0, 1, 0);
-    for (const SceneCase& scene : sceneCases) {
-        GlStateSnapshot before = glStateCapture();
-        scene.draw();
-        EXPECT_EQ("", glStateDiff(before, glStateCapture())) << scene.name;
-    }
-}
-
-// The timeline sets a colour right before some calls and pops its own attributes
-// afterwards; the colour it had before must come back at that pop.
-TEST_F(Scenes, CallersColourSurvivesTheCallersOwnPop) {
-    for (const SceneCase& scene : sceneCases) {
-        GlStateSnapshot before = glStateCapture();
-        glPushAttrib(GL_ALL_ATTRIB_BITS);
-        glColor4f(0.9f, 0.8f, 0.7f, 1);
-        scene.draw();
-        glPopAttrib();
-        EXPECT_EQ("", glStateDiff(before, glStateCapture())) << scene.name;
-    }
-}
-
-// Left equal to right is rejected by glFrustum; the frame skips it instead of
-// leaving GL_INVALID_VALUE pending. Other widths act on the frustum as given.
-TEST_F(Scenes, BoxGridToleratesEveryWidthFactor) {
-    for (float factor : {0.0f, -0.0f, 1e-30f, -0.4f, 0.5f, 1.0f, 3.0f}) {
-        current.widthFactor = factor;
-        for (void (*draw)() :
-             {+[] { drawBoxGridScene(current); }, +[] { drawFinaleScene(current); }}) {
-            GlStateSnapshot before = glStateCapture();
-            draw();
-            EXPECT_EQ("", glStateDiff(before, glStateCapture())) << "widthFactor " << factor;
-        }
-    }
 }
 
 TEST_F(Scenes, CutScenesReturnTheirJumpCutTime) {

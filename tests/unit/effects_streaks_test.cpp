@@ -1,5 +1,5 @@
 // The zoom streak overlay: which copies are drawn, where each one maps the texture,
-// how much light the stack adds and what state it leaves.
+// how much light the stack adds, on both paths, over any depth.
 #include "core/frame.h"
 #include "core/render.h"
 #include "effects/scenes.h"
@@ -135,14 +135,13 @@ TEST_F(DrawZoomStreaks, WeightIsScaledByBrightness) {
     EXPECT_EQ(6 * 8, greenAt(100, 100));
 }
 
-TEST_F(DrawZoomStreaks, LeavesStateAndDepthAsFound) {
+// With the caller's depth test on (the GL state it leaves: drawing_state_test).
+TEST_F(DrawZoomStreaks, NeitherTestsNorWritesDepth) {
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_TEXTURE_GEN_S);
     glClearDepth(0.25);
     glClear(GL_DEPTH_BUFFER_BIT | GL_COLOR_BUFFER_BIT);
-    GlStateSnapshot before = glStateCapture();
     drawZoomStreaks(1.0f, bindWhite, 10, 3.0f, 8.0f / 255, 0.3f, 0.4f, 0.8f);
-    EXPECT_EQ("", glStateDiff(before, glStateCapture()));
     // Drawn although everything lies behind the cleared depth: no depth test.
     EXPECT_EQ(51 + 80, greenAt(320, 240));
     float depth = 0;
@@ -207,17 +206,6 @@ TEST_F(DrawZoomStreaks, OnePassLeavesTheBytesOfTheCopies) {
         EXPECT_EQ(0u, differing) << "layers " << c.layers << ", spread " << c.spread
                                  << ", intensity " << c.intensity << ", brightness " << c.bright;
     }
-}
-
-TEST_F(DrawZoomStreaks, OnePassLeavesStateAndProgramAsFound) {
-    if (!glslAvailable()) GTEST_SKIP() << "this context runs no GLSL";
-    GlStateSnapshot before = glStateCapture();
-    drawZoomStreaksBy(streakPathShader, 1.0f, bindWhite, 10, 3.0f, 8.0f / 255, 0.3f, 0.4f, 0.8f);
-    EXPECT_EQ("", glStateDiff(before, glStateCapture()));
-    GLint program = -1;
-    glGetIntegerv(0x8B8D /* GL_CURRENT_PROGRAM */, &program);
-    EXPECT_EQ(0, program);
-    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
 }
 
 } // namespace

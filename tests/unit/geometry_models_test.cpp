@@ -160,7 +160,8 @@ void drawLugerUnshifted() {
     meshListDraw(lugerModel);
 }
 
-TEST_F(Models, LugerIsDrawnShiftedAndTheMatrixIsRestored) {
+// The matrix it gives back, under a moved modelview too: drawing_state_test.
+TEST_F(Models, LugerIsDrawnShifted) {
     requireGlContext();
     loadModels();
     glViewport(0, 0, 640, 480);
@@ -184,20 +185,6 @@ TEST_F(Models, LugerIsDrawnShiftedAndTheMatrixIsRestored) {
             EXPECT_NEAR(shifted[v + 2], plain[v + 2] - 0.2 * 0.5, 1e-5);
         }
     }
-
-    glTranslatef(0.25f, 0.5f, -3);
-    glRotatef(30, 1, 2, 3);
-    float before[16], after[16];
-    GLint depthBefore = 0, depthAfter = 0;
-    glGetFloatv(GL_MODELVIEW_MATRIX, before);
-    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depthBefore);
-    drawLugerModel();
-    glGetFloatv(GL_MODELVIEW_MATRIX, after);
-    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depthAfter);
-    for (int i = 0; i < 16; i++)
-        EXPECT_EQ(before[i], after[i]) << i;
-    EXPECT_EQ(depthBefore, depthAfter);
-    glLoadIdentity();
 }
 
 TEST_F(Models, DrawersBeforeLoadingDrawNothing) {

@@ -3,7 +3,6 @@
 #include "runtime/presentation.h"
 #include "offline/stills.h"
 #include "tests/support/gl_context.h"
-#include "tests/support/gl_state.h"
 
 #include <EGL/egl.h>
 #include <GL/gl.h>
@@ -254,21 +253,6 @@ TEST_F(ScaledPicture, NativeDrawingKeepsTheBarsBlackAndFillsTheBox) {
         for (int x = 240; x < 240 + 200; x++)
             if (screen[(size_t(y) * 1920 + x) * 3] > 64) corner++;
     EXPECT_GT(corner, 1000);
-}
-
-TEST_F(ScaledPicture, PresentingGivesTheGlStateBack) {
-    OffscreenTarget target = makeTarget(1920, 1080);
-    presenter.windowWidth = 1920;
-    presenter.windowHeight = 1080;
-    presenter.native = false;
-    presenter.areaAtTop = false;
-    glStateSetDistinct();
-    GlStateSnapshot before = glStateCapture();
-    presentFloorFrame();
-    GlStateSnapshot after = glStateCapture();
-    EXPECT_EQ(glStateDiff(before, after), "");
-    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
-    releaseTarget(target);
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 
 namespace {
 
+// The sphere map's first light comes from these: z = 41 - 18467 + 10000, y = 6334 - 26500,
+// x = 19169 - 15724, so its direction is (3445, -20166, -8426) before normalising.
 TEST(Random, SequenceFromStateOne) {
     showState.random.state = 1;
     const int expected[] = {41, 18467, 6334, 26500, 19169, 15724};

@@ -8,7 +8,9 @@
 
 namespace {
 
-TEST(StopSignals, HandlerNotesTheFirstSignalAndSdlIsToldToKeepOut) {
+// The body runs in a child of its own: a noted signal stays for the life of the process,
+// and any later start-up of the show in it would end there with the signal's status.
+void handlerNotesTheFirstSignal() {
     struct sigaction saved[3];
     const int signals[3] = {SIGINT, SIGTERM, SIGHUP};
     for (int i = 0; i < 3; i++)
@@ -29,6 +31,16 @@ TEST(StopSignals, HandlerNotesTheFirstSignalAndSdlIsToldToKeepOut) {
     for (int i = 0; i < 3; i++)
         sigaction(signals[i], &saved[i], nullptr);
     unsetenv("SDL_NO_SIGNAL_HANDLERS");
+}
+
+TEST(StopSignals, HandlerNotesTheFirstSignalAndSdlIsToldToKeepOut) {
+    EXPECT_EXIT(
+        {
+            handlerNotesTheFirstSignal();
+            std::exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(pendingStopSignal(), 0) << "the signals were raised in this process";
 }
 
 } // namespace

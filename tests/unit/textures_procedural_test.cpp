@@ -59,14 +59,6 @@ std::vector<unsigned char> readTexture(int width, int height) {
     return texels;
 }
 
-TEST_F(ProceduralTest, GeneratorStartsWithTheKnownNumbers) {
-    // The first light comes from these: z = 41 - 18467 + 10000, y = 6334 - 26500,
-    // x = 19169 - 15724, so its direction is (3445, -20166, -8426) before normalising.
-    const int expected[] = {41, 18467, 6334, 26500, 19169, 15724};
-    for (int value : expected)
-        EXPECT_EQ(randomNext(), value);
-}
-
 TEST_F(ProceduralTest, SphereMapTakesNinetySixDrawsAndHasItsCentreTexel) {
     bindSphereMap();
     EXPECT_EQ(showState.random.state, stateAfter(96));

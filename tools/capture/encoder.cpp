@@ -4,6 +4,8 @@
 
 #include "tools/capture/mux.h"
 
+#include "platform/readrest.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -192,10 +194,7 @@ bool encoderFinish() {
     if (!finished && failure.empty() && encoderLog) {
         std::string text;
         rewind(encoderLog);
-        char block[4096];
-        size_t n;
-        while ((n = fread(block, 1, sizeof block, encoderLog)) > 0)
-            text.append(block, n);
+        readRest(encoderLog, &text);
         std::string message = lastMessage(text);
         if (!message.empty()) failure = "ffmpeg: " + message;
         brokenPipe = text.find("Broken pipe") != std::string::npos;

@@ -2,6 +2,8 @@
 // signals passed on so that an interrupted capture stops every part.
 #include "tools/capture/jobs.h"
 
+#include "platform/readrest.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -14,10 +16,7 @@
 static std::string lastLineOf(const std::string& path) {
     std::string text;
     if (FILE* file = fopen(path.c_str(), "r")) {
-        char block[4096];
-        size_t n;
-        while ((n = fread(block, 1, sizeof block, file)) > 0)
-            text.append(block, n);
+        readRest(file, &text);
         fclose(file);
     }
     size_t end = text.find_last_not_of("\r\n ");

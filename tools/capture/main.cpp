@@ -7,7 +7,6 @@
 #include "tools/capture/mux.h"
 #include "tools/capture/outputpath.h"
 #include "tools/capture/parts.h"
-#include "tools/capture/samples.h"
 #include "tools/capture/soundtrack.h"
 #include "tools/capture/writer.h"
 
@@ -314,7 +313,7 @@ static EncoderKind checkRequest(Request& r) {
     if (!r.bench && kind == encoderVideo && (r.width % 2 || r.height % 2))
         refuse("bad size '" + r.sizeText + "': an MP4 (H.264, 4:2:0) needs even width and height");
     if (r.samples > 0) {
-        int largest = largestSampleCount();
+        int largest = headlessLargestSampleCount();
         if (r.samples > largest)
             refuse("bad sample count '" + std::to_string(r.samples) + "': give 0 to " +
                    std::to_string(largest) + ", the most this context offers");

@@ -4,6 +4,8 @@
 
 #include "tools/capture/parts.h"
 
+#include "platform/readrest.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -60,10 +62,7 @@ bool runFfmpeg(const std::vector<std::string>& args, std::string* why) {
         std::string text;
         if (log) {
             rewind(log);
-            char block[4096];
-            size_t n;
-            while ((n = fread(block, 1, sizeof block, log)) > 0)
-                text.append(block, n);
+            readRest(log, &text);
         }
         *why = lastMessage(text);
         if (why->empty())

@@ -4,6 +4,7 @@
 #include "core/state.h"
 #include "core/render.h"
 #include "geometry/load3ds.h"
+#include "platform/readrest.h"
 
 #include <climits>
 #include <cstdio>
@@ -19,10 +20,7 @@ static Bytes readFile(const char* path) {
     Bytes bytes;
     FILE* in = fopen(path, "rb");
     if (!in) return bytes;
-    unsigned char block[65536];
-    size_t got;
-    while ((got = fread(block, 1, sizeof block, in)) > 0)
-        bytes.insert(bytes.end(), block, block + got);
+    readRest(in, &bytes);
     fclose(in);
     return bytes;
 }

@@ -3,6 +3,7 @@
 #include "tools/models/designs.h"
 
 #include "core/about.h"
+#include "platform/readrest.h"
 
 #include <cstdio>
 #include <cstring>
@@ -35,10 +36,7 @@ static std::vector<unsigned char> readFile(const std::string& path) {
     std::vector<unsigned char> bytes;
     FILE* file = fopen(path.c_str(), "rb");
     if (!file) return bytes;
-    unsigned char buffer[65536];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + got);
+    readRest(file, &bytes);
     fclose(file);
     return bytes;
 }

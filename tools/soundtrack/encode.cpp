@@ -3,6 +3,8 @@
 // start of the collected stream at the end.
 #include "tools/soundtrack/encode.h"
 
+#include "platform/readrest.h"
+
 #include <lame/lame.h>
 
 #include <algorithm>
@@ -98,11 +100,7 @@ bool readFileBytes(const std::string& path, std::vector<unsigned char>& bytes) {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return false;
     bytes.clear();
-    unsigned char block[65536];
-    size_t got;
-    while ((got = std::fread(block, 1, sizeof block, file)) > 0)
-        bytes.insert(bytes.end(), block, block + got);
-    bool ok = !std::ferror(file);
+    bool ok = readRest(file, &bytes);
     std::fclose(file);
     return ok;
 }
