@@ -18,7 +18,6 @@
 #include "geometry/models.h"
 #include "platform/datafiles.h"
 #include "platform/headless.h"
-#include "runtime/clock.h"
 #include "runtime/demo.h"
 #include "offline/dryrun.h"
 #include "offline/frameclock.h"
