@@ -4,14 +4,12 @@
 
 #include "core/random.h"
 #include "core/render.h"
-#include "effects/sceneframe.h"
 
 // 1 / 32767: turns a draw of the shared generator into a texture offset in [0, 1].
 static const double randomUnit = 3.051850947599719e-05;
 
 void overlayBegin(TextureBinder binder) {
     pushAllAttributes();
-    if (passBracketWatcher) passBracketWatcher(true);
     binder();
     glEnable(GL_TEXTURE_2D);
     glDisable(GL_TEXTURE_GEN_S);
@@ -21,7 +19,6 @@ void overlayBegin(TextureBinder binder) {
 }
 
 void overlayEnd() {
-    if (passBracketWatcher) passBracketWatcher(false);
     popAllAttributes();
 }
 

@@ -12,11 +12,8 @@
 
 static const float farPlane = 500.0f;
 
-void (*passBracketWatcher)(bool opened) = nullptr;
-
 void sceneFrameOpen(float red, float green, float blue, float alpha, SceneDepth depth) {
     pushAllAttributes();
-    if (passBracketWatcher) passBracketWatcher(true);
     glClearColor(red, green, blue, alpha);
     glClear(depth == sceneDepthTested ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT
                                       : GL_COLOR_BUFFER_BIT);
@@ -40,7 +37,6 @@ void sceneFrameClose() {
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
-    if (passBracketWatcher) passBracketWatcher(false);
     popAllAttributes();
 }
 

@@ -18,10 +18,6 @@ const int boxGridCandidates = 50;
 
 // Whether a scene draws anything with the depth test on.
 enum SceneDepth { sceneDepthTested, sceneDepthUntested };
-// Called right after a scene or screen pass pushes its attributes (true) and right
-// before it pops them (false), while the state it drew with is still current. Null in
-// the show; the benchmark sets it to tell the kinds of passes apart.
-extern void (*passBracketWatcher)(bool opened);
 
 // Opens a scene: pushes all attributes and clears colour to the given colour, and depth
 // when the scene tests it. A scene that never tests depth leaves the depth buffer as it

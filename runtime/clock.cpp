@@ -3,37 +3,22 @@
 #include "runtime/clock.h"
 
 #include "platform/counter.h"
-
-int64_t counterFrequency = 0;
-int64_t lastCounter = 0;
-int64_t currentCounter = 0;
-float clockRate = 0.0f;
-double clockAccum = 0.0;
-int skipCount = 0;
-float demoTime = 0.0f;
+#include "runtime/runstate.h"
 
 static const float beatsPerMinute = 184.1f;
 static const float beatsPerUnitTimesSixty = 960.0f;
 
 double demoClock() {
-    if (lastCounter == 0) {
-        counterFrequency = performanceFrequency();
-        currentCounter = performanceCounter();
-        clockRate = float(1.0 / double(counterFrequency));
-        clockRate = float(double(beatsPerMinute) / double(beatsPerUnitTimesSixty) * clockRate);
+    DemoClock& clock = showRun.clock;
+    if (clock.lastCounter == 0) {
+        clock.counterFrequency = performanceFrequency();
+        clock.currentCounter = performanceCounter();
+        clock.rate = float(1.0 / double(clock.counterFrequency));
+        clock.rate = float(double(beatsPerMinute) / double(beatsPerUnitTimesSixty) * clock.rate);
     }
-    lastCounter = currentCounter;
-    currentCounter = performanceCounter();
-    double delta = double(currentCounter - lastCounter);
-    clockAccum = delta * double(clockRate) + clockAccum;
-    return double(skipCount) + clockAccum;
-}
-
-void demoClockReset() {
-    counterFrequency = 0;
-    lastCounter = 0;
-    currentCounter = 0;
-    clockRate = 0.0f;
-    clockAccum = 0.0;
-    skipCount = 0;
+    clock.lastCounter = clock.currentCounter;
+    clock.currentCounter = performanceCounter();
+    double delta = double(clock.currentCounter - clock.lastCounter);
+    clock.sum = delta * double(clock.rate) + clock.sum;
+    return double(clock.skipCount) + clock.sum;
 }

@@ -13,6 +13,7 @@
 #include "runtime/livestats.h"
 #include "runtime/presentation.h"
 #include "runtime/resume.h"
+#include "runtime/runstate.h"
 #include "runtime/screenfollow.h"
 #include "runtime/shutdown.h"
 #include "runtime/signals.h"
@@ -44,7 +45,7 @@ static void openWindow(const char* title) {
     WindowPlace place = windowPlace(glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT));
     glutInitWindowSize(640, 480);
     glutInitWindowPosition(place.x, place.y);
-    windowId = glutCreateWindow(title);
+    showRun.leaving.windowId = glutCreateWindow(title);
 }
 
 // Full screen: the 640x480 game mode when the display can switch to it. Otherwise
@@ -56,14 +57,14 @@ static void openFullScreen(const char* title) {
     glutGameModeString("640x480:16");
     if (glutGameModeGet(GLUT_GAME_MODE_POSSIBLE)) {
         glutEnterGameMode();
-        gameModeActive = glutGameModeGet(GLUT_GAME_MODE_ACTIVE) != 0;
+        showRun.leaving.gameModeActive = glutGameModeGet(GLUT_GAME_MODE_ACTIVE) != 0;
         // Every exit, the failure paths of the lower layers too, gives the mode back.
-        if (gameModeActive) atexit(leaveGameMode);
+        if (showRun.leaving.gameModeActive) atexit(leaveGameMode);
     }
-    if (!gameModeActive) {
+    if (!showRun.leaving.gameModeActive) {
         glutInitWindowSize(glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT));
         glutInitWindowPosition(0, 0);
-        windowId = glutCreateWindow(title);
+        showRun.leaving.windowId = glutCreateWindow(title);
         glutFullScreen();
     }
     coversScreen = true;
@@ -72,7 +73,7 @@ static void openFullScreen(const char* title) {
 // Ends the show, as ESC does, when a stop signal has come.
 static void endIfSignalled() {
     if (int signal = pendingStopSignal()) {
-        showEndAsked = true;
+        showRun.leaving.endAsked = true;
         endShowWith(stopSignalStatus(signal));
     }
 }
@@ -119,31 +120,31 @@ void showReset() {
     proceduralTexturesReset();
     imageTexturesReset();
     loadModelsReset();
-    demoClockReset();
+    showRunReset();
 }
 
 static void drawShownFrame() {
-    drawFrame(demoTime);
+    drawFrame(showRun.clock.demoTime);
 }
 
 void onIdle() {
     endIfSignalled();
     leaveOutStoppedTime();
     if (coversScreen) followScreenSize(presenter.windowWidth, presenter.windowHeight);
-    demoTime = float(demoClock());
+    showRun.clock.demoTime = float(demoClock());
     glutPostRedisplay();
 }
 
 // The frame at the script's end is never drawn: the show ends there, as with ESC.
 void onDisplay() {
-    if (scriptOver(demoTime)) endShow();
+    if (scriptOver(showRun.clock.demoTime)) endShow();
     presentFrame(drawShownFrame);
     if (showState.fault.failed) {
         printShowFault();
         exit(1);
     }
     glutSwapBuffers();
-    liveStatsFrameShown(demoTime);
+    liveStatsFrameShown(showRun.clock.demoTime);
 }
 
 // The live program's frames set their own viewport from the size noted here
@@ -159,10 +160,10 @@ void onReshape(int width, int height) {
 void onKeyboard(unsigned char key, int, int) {
     int k = tolower(key);
     if (k == 27) {
-        showEndAsked = true;
+        showRun.leaving.endAsked = true;
         endShow();
     }
-    if (k == '+') skipCount += 1;
+    if (k == '+') showRun.clock.skipCount += 1;
 }
 
 void fatalSoundError(const char* message) {
@@ -253,8 +254,8 @@ int demoMain(int argc, char** argv) {
     glutMainLoop();
 
     // The window was closed from the desktop.
-    showEndAsked = true;
-    if (showEndingHook) showEndingHook(0);
+    showRun.leaving.endAsked = true;
+    if (showRun.leaving.endingHook) showRun.leaving.endingHook(0);
 
     for (int volume = 100; volume >= 0; volume -= 5) {
         audioSetVolume(volume);

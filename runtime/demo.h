@@ -17,8 +17,9 @@ void printShowFault();
 // (the creation budget spent): showState.fault.
 void drawFrame(float showTime);
 // Forgets everything a run made or changed (the creation budget, the generator, the
-// hash table, the textures, the models, the clock), so that the next setupDemo starts as
-// a new process would (tests and tools; the context that made the textures is current).
+// hash table, the textures, the models, and showRun: the clock, the window, the ending
+// hook), so that the next setupDemo starts as a new process would (tests and tools; the
+// context that made the textures is current).
 void showReset();
 
 void onIdle();

@@ -7,7 +7,7 @@
 #include "platform/xwindow.h"
 #include "runtime/framestats.h"
 #include "runtime/presentation.h"
-#include "runtime/shutdown.h"
+#include "runtime/runstate.h"
 #include "runtime/signals.h"
 
 #include <GL/freeglut.h>
@@ -64,7 +64,7 @@ static void report(int status) {
     // Only after the script's own end, while nothing waits: ESC, a signal or a closed
     // window ask for a quick end, and the floor stops at once when one comes during it.
     // Drawn directly, a frame adds nothing to the scenes' work: no floor to measure.
-    if (status == 0 && !showEndAsked && plan.mode != presentDirect) measureFloor();
+    if (status == 0 && !showRun.leaving.endAsked && plan.mode != presentDirect) measureFloor();
     fputs(frameStatsReport(stats).c_str(), stderr);
     fflush(stderr);
 }
@@ -72,7 +72,7 @@ static void report(int status) {
 void liveStatsStart() {
     const char* setting = getenv("SIGNALRED_STATS");
     enabled = setting != nullptr && strcmp(setting, "1") == 0;
-    if (enabled) showEndingHook = report;
+    if (enabled) showRun.leaving.endingHook = report;
 }
 
 bool liveStatsEnabled() {

@@ -3,7 +3,7 @@
 #include "runtime/resume.h"
 
 #include "platform/counter.h"
-#include "runtime/clock.h"
+#include "runtime/runstate.h"
 
 #include <atomic>
 #include <csignal>
@@ -27,5 +27,6 @@ void installContinueHandler() {
 void leaveOutStoppedTime() {
     int64_t at = continuedAt.exchange(0);
     // Before the clock's first reading there is nothing to leave out.
-    if (at != 0 && lastCounter != 0 && at > currentCounter) currentCounter = at;
+    DemoClock& clock = showRun.clock;
+    if (at != 0 && clock.lastCounter != 0 && at > clock.currentCounter) clock.currentCounter = at;
 }

@@ -4,32 +4,29 @@
 
 #include "platform/audio.h"
 #include "platform/xwindow.h"
+#include "runtime/runstate.h"
 #include "runtime/signals.h"
 
 #include <GL/freeglut.h>
 #include <cstdlib>
 
-int windowId = 0;
-bool gameModeActive = false;
-void (*showEndingHook)(int status) = nullptr;
-bool showEndAsked = false;
-
 void leaveGameMode() {
-    if (!gameModeActive) return;
-    gameModeActive = false;
+    if (!showRun.leaving.gameModeActive) return;
+    showRun.leaving.gameModeActive = false;
     // The desktop's mode is given back as far as it still exists.
     ignoreDisplayErrors();
     glutLeaveGameMode();
 }
 
 void endShowWith(int status) {
-    if (showEndingHook) showEndingHook(status);
+    const ShowLeaving& leaving = showRun.leaving;
+    if (leaving.endingHook) leaving.endingHook(status);
     if (status == 0 && pendingStopSignal() != 0) status = stopSignalStatus(pendingStopSignal());
     audioFree();
-    if (gameModeActive)
+    if (leaving.gameModeActive)
         leaveGameMode();
-    else if (windowId != 0)
-        glutDestroyWindow(windowId);
+    else if (leaving.windowId != 0)
+        glutDestroyWindow(leaving.windowId);
     exit(status);
 }
 

@@ -2,17 +2,19 @@
 // back before the process exits. Reached from the keyboard, the timeline and signals.
 #pragma once
 
-// The window to destroy at the end; 0 when there is none (game mode).
-extern int windowId;
-// True while the display is in GLUT's game mode (the desktop's mode was changed).
-extern bool gameModeActive;
-// Run first by endShowWith, with the exit status, while the window still exists (the
-// frame statistics); null for none.
-extern void (*showEndingHook)(int status);
-
-// True once the user or the system asked for the end (ESC, a stop signal, the window
-// closed): nothing may delay the exit then.
-extern bool showEndAsked;
+// What leaving gives back and who asked for it, kept in showRun.leaving (runtime/runstate).
+struct ShowLeaving {
+    // The window to destroy at the end; 0 when there is none (game mode).
+    int windowId = 0;
+    // True while the display is in GLUT's game mode (the desktop's mode was changed).
+    bool gameModeActive = false;
+    // Run first by endShowWith, with the exit status, while the window still exists (the
+    // frame statistics); null for none.
+    void (*endingHook)(int status) = nullptr;
+    // True once the user or the system asked for the end (ESC, a stop signal, the window
+    // closed): nothing may delay the exit then.
+    bool endAsked = false;
+};
 
 // Ends the show with status 0 (ESC, the end of the script).
 [[noreturn]] void endShow();

@@ -2,9 +2,9 @@
 // its start button; page.js handles the end), the page's ways into the running show, and
 // the still frames the browser tests render and read back.
 #include "platform/counter.h"
-#include "runtime/clock.h"
 #include "runtime/demo.h"
 #include "offline/stills.h"
+#include "runtime/runstate.h"
 #include "runtime/shutdown.h"
 #include "web/glcompat.h"
 
@@ -35,9 +35,10 @@ extern "C" {
 // calls this meanwhile. Reads the clock without advancing it. Does nothing before the
 // clock starts.
 EMSCRIPTEN_KEEPALIVE void webEndIfDue() {
-    if (counterFrequency == 0) return;
-    double sinceLast = double(performanceCounter() - currentCounter) * double(clockRate);
-    if (double(skipCount) + clockAccum + sinceLast >= showEndTime) endShow();
+    const DemoClock& clock = showRun.clock;
+    if (clock.counterFrequency == 0) return;
+    double sinceLast = double(performanceCounter() - clock.currentCounter) * double(clock.rate);
+    if (double(clock.skipCount) + clock.sum + sinceLast >= showEndTime) endShow();
 }
 
 // A key of the show's keyboard ('+' or ESC) for the page's touch gestures.
@@ -66,7 +67,7 @@ EMSCRIPTEN_KEEPALIVE void webStillsDraw(float time) {
 
 // The show's time in timeline units, for measurements of the running page.
 EMSCRIPTEN_KEEPALIVE float webDemoTime() {
-    return demoTime;
+    return showRun.clock.demoTime;
 }
 
 // Reads the canvas back through glReadPixels: 640 x 480 RGB bytes, top row first.

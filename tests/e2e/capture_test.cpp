@@ -459,6 +459,8 @@ TEST_F(Capture, EveryOptionOfTheUsageTextWorks) {
         if (*run.made) {
             struct stat st;
             EXPECT_EQ(stat((dir + "/" + sub + "/" + run.made).c_str(), &st), 0) << run.made;
+        } else {
+            EXPECT_EQ(listing(sub), "") << run.args[0] << ": files left behind";
         }
         for (const std::string& arg : run.args)
             if (arg.size() > 1 && arg[0] == '-') used.insert(arg);

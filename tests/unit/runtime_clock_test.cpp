@@ -2,6 +2,7 @@
 // and drift over a whole show at steady frame rates.
 #include "platform/counter.h"
 #include "runtime/clock.h"
+#include "runtime/runstate.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -19,11 +20,11 @@ struct DrivenClock : ::testing::Test {
     void SetUp() override {
         ticks = 1000; // a running counter never reads 0
         counterOverride(drivenCounter, 1000000000);
-        demoClockReset();
+        showRunReset();
     }
     void TearDown() override {
         counterOverride(nullptr, 0);
-        demoClockReset();
+        showRunReset();
     }
 };
 
@@ -36,9 +37,9 @@ TEST_F(DrivenClock, FirstCallStartsNearZeroAndOneUnitTakesItsSeconds) {
 TEST_F(DrivenClock, RateForATenMegahertzCounterIsRoundedToSinglePrecision) {
     counterOverride(drivenCounter, 10000000);
     demoClock();
-    EXPECT_EQ(clockRate, float(1.917708480903002e-08));
-    EXPECT_EQ(double(clockRate) * 10000000.0, double(clockRate) * 1e7);
-    EXPECT_NEAR(double(clockRate) * 1e7, 0.19177085, 1e-8);
+    EXPECT_EQ(showRun.clock.rate, float(1.917708480903002e-08));
+    EXPECT_EQ(double(showRun.clock.rate) * 10000000.0, double(showRun.clock.rate) * 1e7);
+    EXPECT_NEAR(double(showRun.clock.rate) * 1e7, 0.19177085, 1e-8);
 }
 
 TEST_F(DrivenClock, LongGapIsAddedInFull) {
@@ -54,12 +55,31 @@ TEST_F(DrivenClock, EachSkipAddsOneUnitAndLeavesTheSumAlone) {
     demoClock();
     ticks += 500000000;
     double plain = demoClock();
-    double sum = clockAccum;
-    skipCount += 3;
+    double sum = showRun.clock.sum;
+    showRun.clock.skipCount += 3;
     EXPECT_DOUBLE_EQ(demoClock(), plain + 3.0); // no ticks passed
-    EXPECT_EQ(clockAccum, sum);
+    EXPECT_EQ(showRun.clock.sum, sum);
     ticks += 500000000;
     EXPECT_NEAR(demoClock() - 3.0, 2.0 * plain, 1e-6);
+}
+
+// A tool drawing a second run in the same process starts from a clock at rest, with no
+// presses, no window and no ending hook of the first run.
+TEST_F(DrivenClock, ResetPutsTheWholeRunBack) {
+    demoClock();
+    ticks += 2000000000;
+    demoClock();
+    showRun.clock.skipCount = 5;
+    showRun.clock.demoTime = 12.5f;
+    showRun.leaving = ShowLeaving{7, true, [](int) {}, true};
+    showRunReset();
+    EXPECT_EQ(showRun.clock.demoTime, 0.0f);
+    EXPECT_EQ(showRun.leaving.windowId, 0);
+    EXPECT_FALSE(showRun.leaving.gameModeActive);
+    EXPECT_EQ(showRun.leaving.endingHook, nullptr);
+    EXPECT_FALSE(showRun.leaving.endAsked);
+    ticks += 3000000000;
+    EXPECT_EQ(demoClock(), 0.0); // starts anew: neither the presses nor the gap count
 }
 
 TEST_F(DrivenClock, SteadyFrameRatesDoNotDriftOverAShow) {

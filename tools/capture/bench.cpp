@@ -4,10 +4,8 @@
 #include "tools/capture/bench.h"
 
 #include "core/script.h"
-#include "effects/sceneframe.h"
 #include "effects/streaks.h"
 #include "platform/glprocs.h"
-#include "runtime/clock.h"
 #include "runtime/demo.h"
 #include "textures/images.h"
 
@@ -142,21 +140,43 @@ static void openStretch() {
     counter.running = true;
 }
 
-static void onPassBracket(bool) {
+// A bracket event: after a pass pushed its attributes, or before it pops them, while
+// the state it drew with is still current.
+static void passBracket() {
+    if (!counter.running) return;
     closeStretch();
     openStretch();
 }
 
+// Every pass of the show (and the timeline around them) is bracketed by core/render's
+// pushAllAttributes and popAllAttributes. The capture tool is linked with --wrap for
+// both (tools/capture/CMakeLists.txt), so the show library's calls come here, by their
+// mangled names; the show itself has no hook. The timeline's own bracket adds a stretch
+// at each end of the frame; nothing is drawn in them, so the counts of each kind are
+// those of the passes.
+void realPushAllAttributes() __asm__("__real__Z17pushAllAttributesv");
+void realPopAllAttributes() __asm__("__real__Z16popAllAttributesv");
+void countedPushAllAttributes() __asm__("__wrap__Z17pushAllAttributesv");
+void countedPopAllAttributes() __asm__("__wrap__Z16popAllAttributesv");
+
+void countedPushAllAttributes() {
+    realPushAllAttributes();
+    passBracket();
+}
+
+void countedPopAllAttributes() {
+    passBracket();
+    realPopAllAttributes();
+}
+
 static void countingStart() {
     counter.kinds.clear();
-    passBracketWatcher = onPassBracket;
     openStretch();
 }
 
 // Ends the counting and adds the fragments of each kind to `fragments`.
 static void countingFinish(std::map<PassKind, double>* fragments) {
     closeStretch();
-    passBracketWatcher = nullptr;
     for (size_t n = 0; n < counter.kinds.size(); n++)
         (*fragments)[counter.kinds[n]] += occlusionQueryResult(counter.pool[n]);
 }
@@ -187,9 +207,9 @@ static void drawPlainPass(bool textured, bool blended, bool depthTested) {
     if (depthTested) glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glColor4f(0.05f, 0.05f, 0.05f, 1);
-    if (passBracketWatcher) passBracketWatcher(true);
+    passBracket();
     drawScreenQuad();
-    if (passBracketWatcher) passBracketWatcher(false);
+    passBracket();
     glPopAttrib();
 }
 

@@ -17,7 +17,6 @@
 #include "geometry/models.h"
 #include "platform/datafiles.h"
 #include "platform/headless.h"
-#include "runtime/clock.h"
 #include "runtime/demo.h"
 #include "offline/dryrun.h"
 #include "offline/frameclock.h"
@@ -506,7 +505,7 @@ int main(int argc, char** argv) {
         return runJobs(request, encoding.kind, soundtrack, wholeLast - wholeFirst);
     // An MP4's pictures go to a scratch file first; the sound is muxed once they are known.
     std::string pictures;
-    if (encoding.kind == encoderVideo && request.partCount == 0) {
+    if (!request.bench && encoding.kind == encoderVideo && request.partCount == 0) {
         std::string why;
         if (!outputScratch(target, "video", &pictures, &why))
             refuse("cannot write " + target.path + ": " + why);
