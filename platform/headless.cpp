@@ -5,14 +5,19 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 static EGLDisplay display = EGL_NO_DISPLAY;
 static EGLSurface surface = EGL_NO_SURFACE;
 static EGLContext context = EGL_NO_CONTEXT;
 
+static std::string failure;
+
 static bool failWith(const char* what) {
-    fprintf(stderr, "headless GL: %s (EGL error 0x%x)\n", what, eglGetError());
+    char text[256];
+    snprintf(text, sizeof text, "headless GL: %s (EGL error 0x%x)", what, eglGetError());
+    failure = text;
     headlessDestroy();
     return false;
 }
@@ -131,4 +136,8 @@ int headlessLargestSampleCount() {
     // The display stays initialised for the context made next: terminating it would
     // unload the driver, whose caches a leak checker then can no longer name.
     return largest;
+}
+
+std::string headlessFailure() {
+    return failure;
 }

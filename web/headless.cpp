@@ -2,11 +2,14 @@
 // Only headlessActive is asked by the show; the others answer as on a machine without EGL.
 #include "platform/headless.h"
 
-#include <cstdio>
+#include <string>
 
 bool headlessCreate(int, int, int) {
-    fputs("no headless GL context in the browser\n", stderr);
     return false;
+}
+
+std::string headlessFailure() {
+    return "no headless GL context in the browser";
 }
 
 void headlessDestroy() {}

@@ -7,5 +7,5 @@
 
 void requireGlContext() {
     if (headlessActive()) return;
-    ASSERT_TRUE(headlessCreate(640, 480)) << "no headless GL context";
+    ASSERT_TRUE(headlessCreate(640, 480)) << headlessFailure();
 }

@@ -527,8 +527,10 @@ int main(int argc, char** argv) {
         encoding.comment = partDescribe(part);
     }
 
-    if (!headlessCreate(request.width, request.height, request.samples))
+    if (!headlessCreate(request.width, request.height, request.samples)) {
+        fprintf(stderr, "%s\n", headlessFailure().c_str());
         refuse("no headless OpenGL context");
+    }
     if (chdir(assetsDir.c_str()) != 0) refuse("cannot enter " + assetsDir);
     mark = nowSeconds();
     bindSphereMap();

@@ -58,7 +58,10 @@ int main(int argc, char** argv) {
         break;
     }
     std::string folder = argc > 1 ? argv[1] : ".";
-    if (!headlessCreate(640, 480)) return 1;
+    if (!headlessCreate(640, 480)) {
+        fprintf(stderr, "%s\n", headlessFailure().c_str());
+        return 1;
+    }
     // In the show's start-up order, so the generator gives the show's numbers.
     struct Texture {
         const char* name;

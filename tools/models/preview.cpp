@@ -82,7 +82,10 @@ int main(int argc, char** argv) {
         }
     }
     const int width = 640, height = 480;
-    if (!headlessCreate(width, height, 4)) return 1;
+    if (!headlessCreate(width, height, 4)) {
+        fprintf(stderr, "%s\n", headlessFailure().c_str());
+        return 1;
+    }
     Load3dsFile read = read3ds(argv[1], INT_MAX);
     if (read.result != load3dsRead) {
         fprintf(stderr, "%s: %s\n", load3dsMessage(read).c_str(), argv[1]);

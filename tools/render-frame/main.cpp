@@ -112,7 +112,10 @@ int main(int argc, char** argv) {
     std::vector<GoldenFrame> frames;
     if (!golden.empty()) frames = readFrameList(golden + "/frames.txt");
 
-    if (!headlessCreate(640, 480)) fail("no headless OpenGL context");
+    if (!headlessCreate(640, 480)) {
+        fprintf(stderr, "%s\n", headlessFailure().c_str());
+        fail("no headless OpenGL context");
+    }
     // Output paths are taken relative to where the tool was started.
     char started[4096];
     if (!getcwd(started, sizeof started)) fail("cannot read the working directory");
