@@ -8,11 +8,11 @@
 #define SIGNALRED_VERSION "0.0.0"
 #endif
 
-const char* projectVersion() {
+static const char* projectVersion() {
     return SIGNALRED_VERSION;
 }
 
-const char* const flashingLightsNote =
+static const char* const flashingLightsNote =
     "The show contains flashing lights and a strobe; viewers who are sensitive to\n"
     "flashing light should watch it in calm mode: signalred -calm on the desktop,\n"
     "signalred-capture --calm for a capture.\n";
@@ -23,4 +23,16 @@ InfoRequest infoRequested(int argc, char** argv) {
         if (strcmp(argv[i], "--version") == 0) return infoVersion;
     }
     return infoNone;
+}
+
+std::string infoText(InfoRequest request, const char* program, const char* usage) {
+    switch (request) {
+    case infoHelp:
+        return std::string(usage) + "\n" + flashingLightsNote;
+    case infoVersion:
+        return std::string(program) + " " + projectVersion() + "\n";
+    case infoNone:
+        break;
+    }
+    return "";
 }

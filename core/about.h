@@ -1,12 +1,7 @@
 // What every program of the project says about itself: its version and the note on
 // flashing lights that each --help ends with.
 #pragma once
-
-// The release, "MAJOR.MINOR.PATCH" as the build names it (CMake's project VERSION).
-const char* projectVersion();
-
-// The note every --help text carries, a paragraph ending in a line break.
-extern const char* const flashingLightsNote;
+#include <string>
 
 // What the command line asks besides the program's own work.
 enum InfoRequest {
@@ -18,3 +13,9 @@ enum InfoRequest {
 // Looks at argv[1] to argv[argc - 1] for "--help" and "--version", spelled exactly;
 // the first one found decides.
 InfoRequest infoRequested(int argc, char** argv);
+
+// What a program prints for `request`: for infoHelp its `usage`, an empty line and the
+// note on flashing lights (signalred -calm, signalred-capture --calm); for infoVersion
+// "<program> MAJOR.MINOR.PATCH" (the build's project VERSION) and a line break; empty
+// for infoNone.
+std::string infoText(InfoRequest request, const char* program, const char* usage);

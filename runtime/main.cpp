@@ -28,15 +28,9 @@ static const char* const usage =
     "ended by SIGHUP, SIGINT (Ctrl-C), SIGTERM.\n";
 
 int main(int argc, char** argv) {
-    switch (infoRequested(argc, argv)) {
-    case infoHelp:
-        printf("%s\n%s", usage, flashingLightsNote);
+    if (InfoRequest info = infoRequested(argc, argv)) {
+        fputs(infoText(info, "signalred", usage).c_str(), stdout);
         return 0;
-    case infoVersion:
-        printf("signalred %s\n", projectVersion());
-        return 0;
-    case infoNone:
-        break;
     }
     return demoMain(argc, argv);
 }

@@ -265,10 +265,10 @@ static Request parseArguments(int argc, char** argv) {
             if (!parseTime(value(), arg == "--to", time))
                 refuse(std::string("bad time '") + argv[i] + "': give demoTime from 0 to 34");
         } else if (arg == "-h" || arg == "--help") {
-            printf("%s\n%s", usage, flashingLightsNote);
+            fputs(infoText(infoHelp, "signalred-capture", usage).c_str(), stdout);
             exit(0);
         } else if (arg == "--version") {
-            printf("signalred-capture %s\n", projectVersion());
+            fputs(infoText(infoVersion, "signalred-capture", usage).c_str(), stdout);
             exit(0);
         } else {
             refuse("unknown argument '" + arg + "'\n" + usage);

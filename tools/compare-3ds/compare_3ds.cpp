@@ -168,15 +168,9 @@ static const char* const usage =
     "Exit status: 0 every file reads the same; 1 a file differs.\n";
 
 int main(int argc, char** argv) {
-    switch (infoRequested(argc, argv)) {
-    case infoHelp:
-        printf("%s\n%s", usage, flashingLightsNote);
+    if (InfoRequest info = infoRequested(argc, argv)) {
+        fputs(infoText(info, "compare_3ds", usage).c_str(), stdout);
         return 0;
-    case infoVersion:
-        printf("compare_3ds %s\n", projectVersion());
-        return 0;
-    case infoNone:
-        break;
     }
     printf(
         "| file | mesh | vertices load3ds / lib3ds | faces load3ds / lib3ds | first, last vertex | "

@@ -47,15 +47,9 @@ static const char* const usage =
     "Exit status: 0 written; 1 no headless OpenGL context, or a file not written.\n";
 
 int main(int argc, char** argv) {
-    switch (infoRequested(argc, argv)) {
-    case infoHelp:
-        printf("%s\n%s", usage, flashingLightsNote);
+    if (InfoRequest info = infoRequested(argc, argv)) {
+        fputs(infoText(info, "signalred-dump-textures", usage).c_str(), stdout);
         return 0;
-    case infoVersion:
-        printf("signalred-dump-textures %s\n", projectVersion());
-        return 0;
-    case infoNone:
-        break;
     }
     std::string folder = argc > 1 ? argv[1] : ".";
     if (!headlessCreate(640, 480)) {

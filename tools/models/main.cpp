@@ -65,15 +65,9 @@ static void printSummary(const char* fileName, const std::vector<Object3ds>& obj
 }
 
 int main(int argc, char** argv) {
-    switch (infoRequested(argc, argv)) {
-    case infoHelp:
-        printf("%s\n%s", help, flashingLightsNote);
+    if (InfoRequest info = infoRequested(argc, argv)) {
+        fputs(infoText(info, "make-models", help).c_str(), stdout);
         return 0;
-    case infoVersion:
-        printf("make-models %s\n", projectVersion());
-        return 0;
-    case infoNone:
-        break;
     }
     bool check = false;
     const char* dir = nullptr;

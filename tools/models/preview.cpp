@@ -41,15 +41,9 @@ static void readNumbers(int argc, char** argv, int* i, double* out, int count) {
 }
 
 int main(int argc, char** argv) {
-    switch (infoRequested(argc, argv)) {
-    case infoHelp:
-        printf("%s\n%s", usage, flashingLightsNote);
+    if (InfoRequest info = infoRequested(argc, argv)) {
+        fputs(infoText(info, "preview-model", usage).c_str(), stdout);
         return 0;
-    case infoVersion:
-        printf("preview-model %s\n", projectVersion());
-        return 0;
-    case infoNone:
-        break;
     }
     if (argc < 3) {
         fputs(usage, stderr);

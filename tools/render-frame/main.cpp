@@ -90,10 +90,10 @@ int main(int argc, char** argv) {
         } else if (arg == "--update-golden") {
             golden = value();
         } else if (arg == "-h" || arg == "--help") {
-            printf("%s\n%s", usage, flashingLightsNote);
+            fputs(infoText(infoHelp, "signalred-render-frame", usage).c_str(), stdout);
             return 0;
         } else if (arg == "--version") {
-            printf("signalred-render-frame %s\n", projectVersion());
+            fputs(infoText(infoVersion, "signalred-render-frame", usage).c_str(), stdout);
             return 0;
         } else if (arg.size() > 1 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9')) {
             fail("unknown option '" + arg + "'\n" + usage);

@@ -29,15 +29,9 @@ static const char* const help =
     "differs; 2 bad arguments.\n";
 
 int main(int argc, char** argv) {
-    switch (infoRequested(argc, argv)) {
-    case infoHelp:
-        printf("%s\n%s", help, flashingLightsNote);
+    if (InfoRequest info = infoRequested(argc, argv)) {
+        fputs(infoText(info, "make-soundtrack", help).c_str(), stdout);
         return 0;
-    case infoVersion:
-        printf("make-soundtrack %s\n", projectVersion());
-        return 0;
-    case infoNone:
-        break;
     }
     std::string output, wav, compare;
     for (int i = 1; i < argc; i++) {
