@@ -117,7 +117,9 @@ void expectSoundExact(const std::string& video, long firstFrame, long fps,
     ASSERT_GT(s.videoFrames, 0);
     // The pictures last frames / fps: in the video's own units, and as samples.
     EXPECT_EQ(s.videoLength * fps, s.videoFrames * s.videoScale);
-    const double pictures = double(s.videoFrames) / double(fps) * 44100;
+    // Multiplied first: frames x 44100 is exact, so a whole number of samples stays whole
+    // (dividing first left 1469.9999... for 30 fps and made a one-sample step look larger).
+    const double pictures = double(s.videoFrames) * 44100 / double(fps);
     EXPECT_LE(std::fabs(double(s.audioLength) - pictures), 1.0)
         << s.audioLength << " samples of sound under " << pictures << " of pictures";
 
