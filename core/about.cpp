@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The version string comes from the build (SIGNALRED_VERSION); the note is shared so that
 // every program warns alike.
 #include "core/about.h"

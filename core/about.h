@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every program of the project says about itself: its version and the note on
 // flashing lights that each --help ends with.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The per-frame values: what the timeline works out from the show's time before it
 // draws, handed to every scene and overlay of the frame.
 #pragma once

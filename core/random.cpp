@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The linear congruential generator.
 // Its exact sequence is part of the show's look, so it is not the C library's.
 #include "core/random.h"

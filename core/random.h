@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pseudo-random generator of the show. Its one instance lives in the show's state
 // (core/state.h) and is never reseeded, so the order of its users fixes the procedural
 // textures, the hash table and the noise.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shared render helpers: creation budget, brightness-scaled colour and
 // material, and noiseHash with its lazily shuffled permutation table.
 #include "core/render.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Render helpers every subsystem shares: the creation budget, brightness-scaled
 // colour and material, and the lattice hash over a shuffled permutation table.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stretches of the show and the strobe. The timeline, the dry run, the frame
 // statistics, the benchmark and the soundtrack read the script from here.
 #include "core/script.h"

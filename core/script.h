@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The script of the show, declared once: its stretches in order with the scene, the
 // overlays and the factors of each, and the strobe. Plain data and arithmetic, no GL.
 #pragma once

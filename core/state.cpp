@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one instance of the show's low-level state and its reset.
 // The drawing code reads per-frame values from FrameValues, not from here.
 #include "core/state.h"

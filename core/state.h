@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The show's state that outlives a frame and lives below the drawing code: the
 // creation budget, the generator and the lattice hash's permutation table.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The box grid scene of the opening and the finale that brings it to a climax with
 // pulsing boxes and zoom streaks of the poster.
 #include "core/render.h"

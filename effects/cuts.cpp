@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two jump-cut scenes: one large model, flat-lit in grey or added as a
 // sphere-mapped glowing ghost, over a slowly pulsing dark red.
 #include "core/render.h"

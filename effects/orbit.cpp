@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The orbit close-up: the mini_me model, textured and unlit, seen from a camera
 // circling it at unit distance on a black background.
 #include "core/render.h"

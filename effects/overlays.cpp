@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen overlays: a textured rectangle with the caller's blending and the
 // crawling green noise filter. Both draw in normalized device coordinates.
 #include "effects/overlays.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Screen overlays drawn over the scene in normalized device coordinates: a textured
 // rectangle with chosen blending, and the crawling green noise filter.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scene frame, camera paths, box grid and jump-cut time the scenes share.
 // Everything but the frame and the drawing is plain arithmetic, free of GL.
 #include "effects/sceneframe.h"

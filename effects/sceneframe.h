@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pieces the scenes share: the frame that brackets every scene's state and matrices,
 // the camera phase and orbit eye, the box grid, the jump-cut time and the model pose.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The five scenes of the show. Each clears the picture, draws its models and leaves
 // every GL state and both matrices as it found them.
 #pragma once

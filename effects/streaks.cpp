@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The zoom streak overlay: a stack of zoomed and shifted full-screen copies of one
 // texture, added together so that they smear along a direction in depth.
 #include "effects/streaks.h"

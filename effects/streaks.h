@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The zoom streak overlay: full-screen copies of a texture added on top of each
 // other, each zoomed and shifted along a direction in depth.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // 3DS files: regular files only, size and header checked before the whole is read; a first
 // pass checks every header, count and name, and only an intact file is walked to build.
 #include "geometry/load3ds.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reader for 3DS model files: one mesh per triangle-mesh object, holding positions,
 // mapping coordinates and triangles exactly as stored. Damaged files are rejected whole.
 #pragma once

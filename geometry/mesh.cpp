@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Mesh storage with 3/2 growth and display-list drawing, and the newest-first mesh
 // lists. Growth and list compilation each spend one unit of the creation budget.
 #include "geometry/mesh.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Meshes with growable vertex, normal, texture-coordinate and triangle arrays, drawn
 // through a cached display list, and the lists of meshes that make up one model.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The four models of the show: loaded, fitted and given normals once at start-up,
 // published only when whole, and drawn through their meshes' display lists.
 #include "geometry/models.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The show's four models, read from their 3DS files at start-up, prepared once and
 // drawn by argument-less drawers.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fitting and normal computation, in place on the mesh arrays. Both are linear in
 // vertices plus triangles and never produce infinities from a flat model or a lone vertex.
 #include "geometry/prepare.h"

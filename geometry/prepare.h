@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Mesh preparation: fitting a model to unit size around the origin, and smooth vertex
 // normals with texture coordinates derived from them.
 #pragma once

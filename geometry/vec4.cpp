@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Four-float vector operations: double-precision arithmetic, results stored as float.
 // vecNormalize guards the zero vector so no division by zero reaches its callers.
 #include "geometry/vec4.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Four-float vectors for normals, bounds and lighting directions. Every operation but
 // the cross product treats all four components alike.
 #pragma once

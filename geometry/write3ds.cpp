@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // 3DS chunk writer: little-endian headers whose lengths are patched when a chunk is
 // closed, and the object layout the reader expects.
 #include "geometry/write3ds.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writer for the 3DS subset the reader takes: main, editor, named objects with one
 // triangle mesh each (vertices, mapping coordinates, faces). For fixtures and model tools.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dry run: the timeline's own playScript against a painter that only makes the
 // noise filters' draws, so skipping and drawing cannot disagree.
 #include "offline/dryrun.h"

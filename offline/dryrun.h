@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The show's frames played without drawing them, so that a capture can start at a
 // later frame with the generator and the hash table where a full run has them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Exact frame times for offline rendering. Times are computed from the frame number,
 // never accumulated, so a long capture does not drift.
 #include "offline/frameclock.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame clock of offline rendering: frame n of a capture at a fixed rate is drawn
 // at an exact demoTime, in place of the performance counter.
 #pragma once

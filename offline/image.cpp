@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Comparing pictures pixel by pixel, as the golden-frame tests do.
 // Plain arithmetic over the bytes; reading and writing them is offline/pngfile's.
 #include "offline/image.h"

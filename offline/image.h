@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An 8-bit RGB picture in memory, as the stills read it back, and the per-pixel
 // comparison the golden-frame tests use. No file format: see offline/pngfile.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PNG writing and reading through libpng for 8-bit pictures, enough for the frames the
 // show renders off-screen and for comparing them with stored references.
 #include "offline/pngfile.h"

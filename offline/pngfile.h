@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pictures on disk: 8-bit RGB images written and read as PNG files through libpng.
 #pragma once
 #include "offline/image.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Off-screen still frames: the show's start-up once, then frames drawn from the same
 // generator state every time, so a picture depends only on its time and mode.
 #include "offline/stills.h"

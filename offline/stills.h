@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Still frames of the show rendered off-screen: a start-up as in a real run, then
 // single frames at chosen demoTimes, read back as pictures.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The show's audio library over SDL2_mixer. Loaded music lives in a small table of
 // slots whose index + 1 is the handle; files reach the mixer through a bounded view.
 #include "platform/audio.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The audio library of the show, over SDL2 and SDL2_mixer: version test, device
 // start-up, one music file played as a stream or a tracker module, volume and release.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The high-resolution monotonic counter over clock_gettime(CLOCK_MONOTONIC).
 // A test can put a counter of its own in its place.
 #include "platform/counter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The high-resolution monotonic counter that the demo clock reads.
 // Ticks are signed 64-bit nanoseconds of CLOCK_MONOTONIC unless a test drives it.
 #pragma once

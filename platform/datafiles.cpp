@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The installed data folder is found from the running program's own path
 // (/proc/self/exe), so an installed tree may be moved as a whole.
 #include "platform/datafiles.h"

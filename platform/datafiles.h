@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the show's files (the four models and the soundtrack) are read from: the working
 // directory first, as always, then the folder the program stands in, then the installed
 // data folder (PREFIX/share/signalred for a program in PREFIX/bin).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Entry points of OpenGL 1.5 and 2.0, fetched through EGL or GLX (whichever holds the
 // current context) so the show still links and runs where only OpenGL 1.1 is offered.
 #include "platform/glprocs.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // OpenGL entry points beyond 1.1, fetched at run time from the current context: GLSL
 // programs (2.0) for effects that use them as an accelerator, occlusion queries (1.5).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The headless GL context over EGL_MESA_platform_surfaceless.
 // One context per process; tests and tools create it once and keep it.
 #include "platform/headless.h"

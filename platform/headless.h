@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A GL context with no window system (EGL on Mesa's surfaceless platform, a pbuffer, desktop
 // OpenGL in a compatibility context, so GL 1.1 works whole) and the multisampling it offers.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opens an input file only when it is a regular file: stat by name first (nothing
 // else is opened, so no device sees an open), then a non-blocking open and fstat.
 #include "platform/inputfile.h"

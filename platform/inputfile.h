@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening the files that stand beside the show (models, soundtrack): only a regular file
 // is opened, and opening never blocks, so a FIFO, device or directory is named, not read.
 #pragma once

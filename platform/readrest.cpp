@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads a stream to its end in blocks of 64 KiB; the two overloads share one loop over
 // the container the caller keeps.
 #include "platform/readrest.h"

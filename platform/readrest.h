@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading what is left of an open stream to its end: a file, a log after rewind, a pipe
 // or a FIFO alike, in one call instead of a read loop at every caller.
 #pragma once

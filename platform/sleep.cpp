@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The millisecond sleep over nanosleep, resumed after a signal interrupts it.
 // Only the shutdown fade uses it; the running show never sleeps.
 #include "platform/sleep.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window and display are reached through the GL context's own X display connection
 // (glXGetCurrentDisplay), so GLUT's connection is the one used. In a browser there is no
 // X window: every call does nothing there.

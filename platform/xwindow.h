@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the show asks of its X window and display directly, beside GLUT: the window's
 // class, the screen's current size, input waiting, and the display's loss.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo clock. The running sum is kept in double precision: a single-precision
 // sum rounds every frame's increment the same way and drifts against the music.
 #include "runtime/clock.h"

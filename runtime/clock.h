@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo clock: performance-counter time turned into timeline units (one unit is
 // 960 / 184.1 s, sixteen beats of the music), plus one unit per '+' press.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up, callbacks and shutdown of the show. All loading and texture work is done
 // before the music and the clock start, so a slow start never shifts the show.
 #include "runtime/demo.h"

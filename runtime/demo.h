@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's start-up, its GLUT callbacks and every way it ends.
 // One thread: main and all callbacks run on the thread of GLUT's main loop.
 #pragma once

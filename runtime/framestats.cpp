@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Frame-time tallies and their printed form; plain arithmetic, no GL and no clock, so
 // the caller decides what a frame's duration is (the time from one swap to the next).
 #include "runtime/framestats.h"

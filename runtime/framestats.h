@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Frame-time statistics of a live run, per part of the script (core/script): frames
 // drawn, mean frame rate and the slowest frame, printed at exit when SIGNALRED_STATS=1.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The live frame statistics: swap-to-swap durations from the performance counter, and
 // after the script's own end the floor (frames that only scale the last picture and
 // swap), cut short by any key, click or signal.

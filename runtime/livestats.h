@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Frame statistics of the live program: with SIGNALRED_STATS=1 in the environment the
 // time from swap to swap is tallied per stretch of the script and printed at exit.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Entry point of the signalred program; the show itself lives in the library.
 // Usage: signalred [-window] [-native] | --help | --version
 #include "core/about.h"

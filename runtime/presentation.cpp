@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 4:3 box and the three ways a frame reaches the window. The scaled way copies the
 // 640 x 480 area into a texture and draws it once as a nearest-neighbour quad.
 #include "runtime/presentation.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a frame reaches a window of any size: the show's 640 x 480 picture shown in the
 // largest centred 4:3 box of the window, with black bars around it.
 #pragma once

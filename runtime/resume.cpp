@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The handler stores the counter reading of the continue (an atomic, lock-free on the
 // desktop's processors, so safe in a handler); the main loop moves the clock's last reading to it.
 #include "runtime/resume.h"

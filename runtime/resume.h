@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Stopped and continued (Ctrl-Z and fg, SIGSTOP and SIGCONT): the music pauses with the
 // process, so the show's clock must not count the time it was stopped.
 #pragma once

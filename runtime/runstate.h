@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The state of one run of the program beside the frame's (core/state): the demo clock and
 // what leaving the show gives back. One instance; showRunReset puts all of it back.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen's size is a round trip to the X server, so it is read on a timer from the
 // performance counter rather than every frame. A window manager that keeps full-screen
 // windows fitted acts at once; the program steps in only when, half a second after the

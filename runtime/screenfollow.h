@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Full screen without game mode follows the screen: when the screen's size changes
 // (xrandr, a monitor plugged in) the window is made to cover the new screen again.
 #pragma once

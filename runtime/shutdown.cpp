@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Leaving the show: game mode is left, or the window destroyed, before the process
 // exits, so the desktop gets its resolution back.
 #include "runtime/shutdown.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Leaving the show: what was changed on the desktop (game mode, the window) is given
 // back before the process exits. Reached from the keyboard, the timeline and signals.
 #pragma once

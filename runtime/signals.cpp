@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Stop signals: an async-signal-safe handler that stores the signal's number, read
 // once a frame from the idle callback.
 #include "runtime/signals.h"

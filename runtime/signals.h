@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ending the show from outside: SIGINT, SIGTERM and SIGHUP are caught and noted, and
 // the main loop ends the show at its next frame as the ESC key does.
 #pragma once

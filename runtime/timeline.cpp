@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The script played for one frame. The order of the calls within a frame fixes which
 // random numbers each consumer gets; drawing and counting share it through playScript.
 #include "runtime/timeline.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Playing the script (core/script) for one frame: the frame's values from the show's
 // time, then its scene and overlays in order, handed to a painter that draws them (the
 // show) or only counts their random draws (the dry run of offline rendering).

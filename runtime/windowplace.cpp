@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Centring on a small screen leaves the same margin on both sides, which a window
 // manager's frame (a title bar above, borders around) needs to stay on the screen.
 #include "runtime/windowplace.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the 640 x 480 window (-window) opens: at (176, 132) on a screen with room for it,
 // moved up and left on a small one so the whole window, its frame and close button
 // included, stays on the screen.

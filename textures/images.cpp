@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The seven image textures, one table of their differences: each binder decodes its
 // built-in picture once, makes the texture and then only binds it.
 #include "textures/images.h"

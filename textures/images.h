@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The seven built-in pictures, each behind a texture binder that decodes and
 // creates its texture on the first call and only binds it afterwards.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // In-memory JPEG decoding through the libjpeg 62 interface: the library's own memory
 // source, with overrides for a skip past the end and a damaged restart sequence, and
 // errors returned.

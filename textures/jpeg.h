@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decoding of the JPEG pictures that are part of the program's own data: one
 // complete stream in memory becomes one heap block of 8-bit RGB pixels.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Halving of RGB images for the upload fallback and mipmap chain (a rounded 2 x 2
 // box average everywhere, then a 4 x 4 kernel inside) and luminance-alpha conversion.
 #include "textures/pixels.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pixel operations of the texture code that need no GL: the halving filter of the
 // upload fallback and the luminance-alpha conversion of the mask pictures.
 #pragma once

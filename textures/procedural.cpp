@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sphere map (eight random lights on a hemisphere, specular plus diffuse) and
 // the green noise texture, computed once and uploaded through uploadTexture.
 #include "textures/procedural.h"

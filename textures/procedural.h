@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two computed textures: a 128 x 128 lit-sphere reflection map and a 512 x 512
 // noise texture (green only), both drawn from the shared random generator.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Texture upload with a size fallback: a refused image is halved and retried at
 // the same level, an accepted one can continue as the next mipmap level.
 #include "textures/upload.h"

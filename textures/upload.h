@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hands 8-bit RGB images to the GL as the image of the bound 2D texture, halving
 // them when the GL refuses a size, and optionally building a whole mipmap chain.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The compatibility layer's state calls: the shadow of the attribute state with its two
 // stacks, and the single calls the emulation lacks or answers wrongly.
 #include "web/glstate.h"

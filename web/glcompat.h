@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // OpenGL 1.1 calls the browser's GL emulation lacks or gets wrong, redone over it.
 // The web build force-includes this header into every show source, so the show's own
 // calls reach these functions; glcompat.cpp alone calls the emulation directly.

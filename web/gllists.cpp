@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Display lists of indexed triangles for the compatibility layer: each glDrawElements
 // is kept as plain triangles in an interleaved vertex buffer, lit with one normal per
 // triangle under GL_FLAT and given sphere-map coordinates per vertex.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The GL state the compatibility layer keeps beside the emulation: what the attribute
 // stacks save, what the list drawing reads (shading, texture generation, client arrays).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The GLUT calls the browser's GLUT lacks: game mode (never possible in a page, so the
 // show opens its window), the window choice and the freeglut options.
 #include <GL/freeglut.h>

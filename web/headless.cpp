@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The headless context in the browser: there is none, the page always has its canvas.
 // Only headlessActive is asked by the show; the others answer as on a machine without EGL.
 #include "platform/headless.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Entry point of the browser build: the show's own start-up (the page calls main after
 // its start button; page.js handles the end), the page's ways into the running show, and
 // the still frames the browser tests render and read back.

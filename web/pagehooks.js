@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Appended to the program's script: what the page needs of GLUT and the program. Key
 // events reach the program through callUserCallback, as its timers and frames do, so an
 // exit() inside a key (ESC) ends the program quietly instead of escaping to the page.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Captures the whole show at 30 frames a second and 320 x 240, then checks that the same
 # show drawn in other processes gives the same hash for every frame: stretches captured
 # with --from (the frames before them counted, not drawn), the whole show split over

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The layer check: the project's own tree passes; a small tree with one include pointing
 # up, and one with a lower layer ending the process, fail with those lines named.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The whole show's pictures, frame by frame: captures at 10 and 60 frames a second must
 # give exactly the committed hash of every frame (tests/golden/hashes/show-*fps.txt).
 # A change that is meant to alter the picture regenerates them with --update.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs the capture tool under valgrind's memcheck over two stretches of the show: the
 # opening (every start-up path) and 24 to 27 (the frames before it counted, not drawn;
 # both lazily made textures, the finale); then a short MP4, whose frames go through the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The capture tool at its edges: odd files in place of its inputs, requests that yield
 // nothing, outputs that are inputs, pipes and signals, sound exact under every stretch, and
 // a capture split into parts (--jobs, --part, --join) equal to a whole one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The capture tool run as a user runs it: repeatable frames, a video whose sound is
 // the music of its pictures, outputs that never destroy what they name, every option of
 // the usage text, and clear refusals of bad requests.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real program on desktops of several sizes, with and without a window manager,
 // judged by screenshots of the root window, and every way to stop it from outside.
 #include "tests/support/process.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Preloaded into the program by the end-to-end tests: an SDL_mixer that reports a
    version the program was not built against. */
 #include <SDL_mixer.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The programs as a user meets them once installed: --help and --version of each, the
 // window's title and class, the installed tree (cmake --install) played from another
 // folder, and the Debian package installed, played and removed again (as root).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The offline tools on a machine where EGL finds no driver: each says why in its own
 // words, ends with its failure status and leaves nothing behind.
 #include "tests/support/process.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every way the real signalred program ends, run on a private Xvfb display with the
 // dummy audio driver and a short generated soundtrack: its message, stream, status,
 // time and peak memory, also with any kind of file put in place of a model or the music.

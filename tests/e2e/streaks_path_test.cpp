@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The zoom streaks as the capture tool draws them by either path: one GLSL pass and, with
 // SIGNALRED_STREAKS=copies, one pass a copy; the frames must be the same files.
 #include "tests/support/process.h"

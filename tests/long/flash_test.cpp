@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The general-flash rule over the whole show as the capture tool renders it at 60 fps:
 // in calm mode no stretch of the script holds more than three flashes in any second,
 // over the whole picture or any quarter window; without it the figures are printed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The general-flash measure: luminance per window and frame from PNG frames decoded by
 // ffmpeg, turning points with hysteresis, and flashes counted in a sliding second.
 #include "tests/long/flashes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The general-flash measure over rendered frames: mean relative luminance per frame of
 // the whole picture and of quarter-area windows, flashes found in those series, and the
 // most flashes any one second holds.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The measuring script over the real program, shortened by starting each run near the
 // end: four runs, one table with every size, the floor and the target's verdict.
 #include "tests/support/process.h"

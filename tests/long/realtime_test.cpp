@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole show in real time under Xvfb, with the real soundtrack and no keys: it must
 // end by itself, in step with the music, also while another process keeps both cores busy.
 #include "tests/support/process.h"

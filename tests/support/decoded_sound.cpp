@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decoding through ffmpeg and the cross-correlation the capture tests measure the
 // music's place with.
 #include "tests/support/decoded_sound.h"

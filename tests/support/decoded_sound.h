@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sound of a file as the tests hear it: decoded by ffmpeg to mono 16-bit samples at
 // 44100 Hz, and compared with another sound by normalised cross-correlation.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The show's state and per-frame values for tests that draw scenes and overlays
 // directly: the state as a run's first frame finds it, and frame values to draw with.
 #pragma once

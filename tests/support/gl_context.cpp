@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shared headless context of the GL tests.
 #include "tests/support/gl_context.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Capture and comparison of the GL state a drawing pass must restore, as a table of
 // queries. Equality is exact: a restored state comes back bit for bit from the stacks.
 #include "tests/support/gl_state.h"

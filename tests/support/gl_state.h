@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A snapshot of the fixed-function GL state a drawing pass may touch, for the check that
 // a pass leaves every setting, both matrix stacks and the client state as it found them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Process, X server and file helpers for the end-to-end tests.
 // POSIX only; every wait is bounded so a hanging program fails its test.
 #include "tests/support/process.h"

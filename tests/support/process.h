@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running the real program in end-to-end tests: a private Xvfb display, the program
 // started in a working folder with its output captured, keys typed with xdotool.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every drawing pass of a frame leaves the GL state as it found it: each scene and overlay
 // as the frame's painter draws it, the noise filter, the zoom streaks on both paths, the
 // models, whole frames of every stretch and the presentation's scaling, from several states.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen overlays on a known picture: orientation and placement of the textured
 // rectangle, the noise filter at strengths 0 and 1, random draws and the depth buffer.
 #include "core/state.h"

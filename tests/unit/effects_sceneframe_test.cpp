@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scenes' shared arithmetic: camera phase, orbit and close-up eyes, jump-cut
 // time and the box grid's cells, all without a GL context.
 #include "core/state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The five scenes on the headless context: their jump-cut times, random draws and depth
 // clears, what the cut scenes hand their model, and the clear colours.
 #include "core/state.h"

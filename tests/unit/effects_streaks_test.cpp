@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The zoom streak overlay: which copies are drawn, where each one maps the texture,
 // how much light the stack adds, on both paths, over any depth.
 #include "core/frame.h"

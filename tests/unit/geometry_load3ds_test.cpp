@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 3DS reader on fixtures built in code: what is read and what is passed over, list
 // order, chunk order, budget units, damaged files and every kind of file in their place.
 #include "core/state.h"

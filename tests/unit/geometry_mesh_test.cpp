@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Mesh storage and drawing: the 3/2 growth and its budget units, the setters, the
 // display list's life and the 30000-triangle limit, and newest-first lists.
 #include "core/state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The model set on four small model files written in a private directory: loading
 // once, budget units, lazy display lists, the luger offset and the fatal messages.
 #include "core/state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fitting models to unit size and computing normals and normal-derived texture
 // coordinates, with the guards for flat models and unused vertices.
 #include "core/state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Vector operations: four-component arithmetic, the cross product's fourth
 // component, normalisation and its guard for zero and tiny vectors.
 #include "geometry/vec4.h"

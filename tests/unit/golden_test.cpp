@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The show's pictures against the stored golden frames: each listed moment is drawn
 // alone after a fresh start-up and compared, at most 1 apart per channel on 99.9%.
 #include "offline/pngfile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The four committed model files: they load, fit the creation budget and the display
 // list limit, prepare to unit size in the orientation the scenes expect, and face out.
 #include "core/state.h"

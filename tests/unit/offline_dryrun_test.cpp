@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dry run of skipped frames against frames really drawn: the same generator and
 // hash table frame by frame, and the same picture after a skipped stretch as after a
 // drawn one.

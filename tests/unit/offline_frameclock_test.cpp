@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Exact frame times of offline rendering and the parsing of sizes and rates.
 #include "offline/frameclock.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PNG writing and reading: round trips, the subset of files read, damaged files, and
 // the pixel comparison of the golden frames.
 #include "offline/pngfile.h"

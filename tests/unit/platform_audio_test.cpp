@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The audio layer with SDL's dummy and disk drivers: version rule, loading as a stream of
 // any format or a module, what is heard, and the error codes behind the messages.
 #include "platform/audio.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a stream to its end: from where it stands, across block boundaries, from a FIFO
 // whose writer pauses, and a read error reported with what came before it.
 #include "platform/readrest.h"

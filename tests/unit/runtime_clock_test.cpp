@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo clock against a counter the test drives: start, rate, gaps, '+' presses
 // and drift over a whole show at steady frame rates.
 #include "platform/counter.h"

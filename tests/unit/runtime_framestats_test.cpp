@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame statistics of a live run: which stretch a frame counts for, the tallies
 // and the printed report.
 #include "runtime/framestats.h"

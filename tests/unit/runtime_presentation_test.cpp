@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 4:3 box and the plan of a frame for any window size, and on the headless context
 // the picture scaled into the box: black bars, and the same pixels as a 640 x 480 frame.
 #include "runtime/presentation.h"

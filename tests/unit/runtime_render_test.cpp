@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shared generator, the creation budget, the lattice hash and the
 // brightness-scaled colour and material.
 #include "core/state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Stop signals caught in the process: noted, not acted on, and SDL told to keep out.
 #include "runtime/signals.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The script's decisions from the show's time alone: stretches, the strobe, brightness,
 // widthFactor, sceneTime and the stretch chosen at each boundary.
 #include "core/state.h"

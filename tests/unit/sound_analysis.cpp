@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Measurements of decoded music for the soundtrack tests. Spectra come from a radix-2
 // FFT over Hann windows; the loudness figures from ffmpeg, which the show's tools need.
 #include "tests/unit/sound_analysis.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Listener's measurements of decoded music for the soundtrack tests: spectra, spectral
 // novelty, chords per bar, band levels and EBU R128 figures from ffmpeg's ebur128 filter.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checks the committed soundtrack as the show plays it, decoded through the show's own
 // audio layer: format and length, kicks on the beat grid and on the strobe's flashes,
 // balance, loudness and headroom, a change at every cut, moving harmony, strobe swells.

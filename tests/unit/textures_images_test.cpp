@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The seven image binders on a real GL: what each creates from its picture, that
 // later calls only bind, and that the decoded picture is released.
 #include "core/state.h"

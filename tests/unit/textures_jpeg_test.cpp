@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decoding of the built-in pictures from memory: output layout against the
 // library's own memory decoder, streams that end early, and damaged streams.
 #include "core/state.h"

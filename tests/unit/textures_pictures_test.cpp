@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The seven built-in JPEG streams as linked into the program: baseline frames of
 // the right size and sampling, one restart interval a row of MCUs, and a preview.
 #include "textures/images/pictures.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sphere map and the noise texture: their exact texels from the shared
 // generator's sequence, the number of draws, and create-once binding.
 #include "core/state.h"

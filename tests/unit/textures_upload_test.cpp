@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The halving filter (box and kernel passes, odd sizes, clamping) and the texture
 // upload on a real GL: single levels, mipmap chains and the size fallback.
 #include "core/state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Each gap the compatibility layer fills, left open one at a time: the frame that shows
 // it must then fail to match the desktop picture (or fail to draw at all), while the
 // golden test shows the same frame matching with every gap filled.

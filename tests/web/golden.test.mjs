@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The golden frames drawn by the browser build in headless Chromium: each screenshot of
 // the canvas must match the desktop's picture, and glReadPixels must return the canvas.
 import { after, before, test } from 'node:test';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Measures the frame rate of the page in headless Chromium, segment by segment of the
 // script: jumps into each segment with '+', then counts the frames drawn for a while.
 // Run after scripts/build-web:  node tests/web/measure-fps.mjs [seconds per segment]

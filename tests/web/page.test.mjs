@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page as a person meets it in headless Chromium: start button, picture and sound,
 // the 4:3 canvas in the window, full screen, '+' and ESC, and the end screen.
 import { after, before, test } from 'node:test';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // scripts/serve-web as the README shows it: the default port, the printed address that
 // serves the page and the program, the usage message for a bad port or extra arguments,
 // and a port in use.

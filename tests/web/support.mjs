@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared pieces of the browser tests: the page server (scripts/serve-web), headless
 // Chromium through puppeteer-core, and picture comparison done by the browser's decoder.
 import { spawn } from 'node:child_process';

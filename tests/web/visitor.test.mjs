@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page as visitors meet it in headless Chromium: the keyboard on every screen, touch,
 // calm mode, the loading figure, "Watch again", the end in a hidden tab, a clean console,
 // every failure with its advice and retry, and the site folder a host receives.

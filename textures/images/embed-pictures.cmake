@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Script mode (cmake -P): writes OUTPUT, a C++ source with one constant byte array
 # <name>Image and its length <name>ImageSize per picture PICTURE_DIR/<name>.jpg.
 set(_text "// Generated from the built-in pictures; do not edit.\n")

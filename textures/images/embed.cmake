@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Turns the seven pictures (logo.jpg ... silhouette.jpg) into constant byte arrays
 # of the show library; the generated source is rebuilt when a picture changes.
 set(SIGNALRED_PICTURE_DIR ${CMAKE_CURRENT_LIST_DIR} CACHE PATH

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The seven built-in pictures: complete baseline JPEG streams made into constant
 // byte arrays at build time from the .jpg files next to this header.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Final MP4s and joins. Every path here ends in the target prepared by outputpath, so what
 // the user named is replaced only when it is complete.
 #include "tools/capture/assemble.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The finished outputs of the capture: an MP4 made of encoded pictures and the sound muxed
 // once, and the join of part files into the file the user named.
 #pragma once

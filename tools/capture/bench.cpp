@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Per-segment frame costs of the show: CPU time from the threads' own clocks (the main
 // thread plus the busiest rasteriser thread), wall time, and a fill floor from counted
 // fragments times the measured cost of a fragment of each kind.

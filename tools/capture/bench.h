@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The benchmark of the capture tool: per segment of the script, the CPU time a frame
 // costs (from the threads' own clocks), the wall time, and a floor of the fill it does.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ffmpeg behind a pipe for pictures (or a hash file). Its messages are kept aside and the
 // last one told when it fails.
 #include "tools/capture/encoder.h"

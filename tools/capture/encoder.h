@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The capture's output stage: frames of RGBA bytes piped into ffmpeg, which encodes the
 // pictures of an MP4 (H.264; the sound is muxed afterwards) or writes PNG files; or
 // hashed, one line a frame.

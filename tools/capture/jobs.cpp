@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The processes of --jobs: fork and exec of this very program, a poll for their ends, and
 // signals passed on so that an interrupted capture stops every part.
 #include "tools/capture/jobs.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Parts of a capture run as processes of their own, all at once, on this machine.
 #pragma once
 #include <csignal>

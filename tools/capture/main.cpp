@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // signalred-capture: renders the show offline on a headless GL context, frame by frame
 // at exact times, into an MP4, numbered PNG frames or one PNG; or benchmarks it.
 #include "tools/capture/assemble.h"

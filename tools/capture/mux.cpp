@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Muxing by ffmpeg, in a child whose messages go to an unnamed temporary file, so that a
 // failure is told in one line and a success says nothing.
 #include "tools/capture/mux.h"

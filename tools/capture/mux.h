@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The last pass of an MP4: the pictures, already encoded (one file, or parts joined end to
 // end without re-encoding), and the soundtrack under them, cut to the sample and encoded once.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Output paths that never destroy what the user names: nothing but the capture's own
 // temporary files and folders is ever removed.
 #include "tools/capture/outputpath.h"

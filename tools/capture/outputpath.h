@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the capture writes: paths resolved through symlinks, character devices written
 // in place, regular files built in a temporary file beside the target and renamed in.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Parts of a capture: the split by frame index, the description each part carries, and the
 // check of a set of part files before they are joined.
 #include "tools/capture/parts.h"

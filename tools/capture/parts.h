@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A capture cut into N parts on frame boundaries: part K of N holds its share of the frames
 // and says so in its file (an MP4's comment tag, a first "# " line of hashes), so that a
 // join can take the parts in any order and refuse a set that does not make one capture.

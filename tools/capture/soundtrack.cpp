@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The soundtrack check: the show's own loaders (platform/audio) on a dummy device, after the
 // show's own input-file rules (platform/inputfile), so the capture refuses what the show does.
 #include "tools/capture/soundtrack.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The capture's soundtrack, checked before anything is drawn the way the show opens it:
 // only a regular file, its kind told from its first bytes by the show's audio library.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The writer thread: takes buffers in the order they were filled, writes each through
 // the sink, and frees it for the renderer.
 #include "tools/capture/writer.h"

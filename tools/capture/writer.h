@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The capture's second thread: frames read back by the renderer are handed over in a
 // small ring of buffers and written (piped to the encoder or hashed) while the next
 // frames are drawn.

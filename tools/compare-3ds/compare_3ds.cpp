@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // compare_3ds: reads 3DS files with load3ds and with lib3ds and compares them mesh by
 // mesh. Usage: compare_3ds file...; prints one row per mesh, status 1 on a mismatch.
 #include "core/about.h"

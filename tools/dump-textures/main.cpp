@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the nine textures as the GL holds them after their binders' first calls,
 // as PNG files to look at: signalred-dump-textures [folder].
 #include "core/about.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer entry for the 3DS reader: any bytes, in memory or as a file, must be read or
 // rejected without a fault, and what is read must be a consistent, predicted mesh list.
 #include "core/state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the seed corpus of the 3DS fuzzer: small files that reach every chunk the reader
 // handles, and one at the 16-bit counts' limit. Usage: fuzz_3ds_seeds <directory>
 #include "geometry/write3ds.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The crate of the box grid: a unit cube with chamfered edges and corners and a
 // recessed panel on each side, every flat piece with vertices of its own.
 #include "tools/models/designs.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The four models of the show, each built from primitives as a list of named objects
 // in the order they are written to its file.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The small figure, in units of its standing height: big head, tall pointed cap that
 // brings the fitted centre to the face, coat, one waving hand, legs and boots.
 #include "tools/models/designs.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pistol: frame, raked grip with panels, receiver, barrel, toggle, trigger guard,
 // trigger, magazine base and levers, drawn in millimetres and then laid on its side.
 #include "tools/models/designs.h"

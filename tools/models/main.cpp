@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // make-models: writes the show's four model files from their primitive designs, or
 // checks that a folder holds exactly what it would write.
 #include "tools/models/designs.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Plane outline helpers of the model generator. Everything is in double precision and
 // deterministic: the same input gives the same points on every run.
 #include "tools/models/outline.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Plane outlines for the model generator: circles, arcs, filleted corners, inset
 // copies, belts around wheels, even resampling and triangulation of simple polygons.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // preview-model: loads and prepares one model file as the show does and draws it on
 // the headless context from a given camera into a PPM picture, for checking models.
 #include "core/about.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Primitive builders of the model generator. Every primitive is built in its own
 // coordinates and placed by an affine map; a mirroring map flips the winding back.
 #include "tools/models/shapes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Mesh building for the model generator: objects of points and triangles, affine
 // placement, and the primitives the models are made of (extrusions, lathes, tubes, boxes).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The battle tank, in metres with +X forward, +Y left and +Z up on the ground z = 0:
 // hull, skirts, turret with fittings, gun, running gear and cleated tracks.
 #include "tools/models/designs.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # JPEG stream assembly and checking for the built-in pictures: encodes through
 # libjpeg's cjpeg, splices in the preview and colour-transform segments, verifies.
 import io

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 # Generates the seven built-in pictures of textures/images/ from drawn designs and
 # two CC0/public-domain photographs; reruns reproduce every stream byte for byte.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // signalred-render-frame: renders frames of the show off-screen into PNG files, one at
 // a time or the whole list of golden frames the tests compare against.
 #include "core/about.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Regenerates the golden frames of the tests (tests/golden/*.png, listed in
 # tests/golden/frames.txt) after an intended change of the pictures. They are drawn on
 # the headless context, whose buffer has the window's sizes (8 bits a colour channel).

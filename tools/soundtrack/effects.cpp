@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Echo, reverb, ducking, automation and limiting over whole stereo buffers; the
 // generator renders offline, so every effect sees the full signal at once.
 #include "tools/soundtrack/effects.h"

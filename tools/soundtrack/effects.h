@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole-buffer effects of the soundtrack generator: echo, reverb, the kick's ducking
 // curve, gain and filter automation, and the master peak limiter.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // MP3 and WAV encoding of the finished piece. LAME reserves the stream's first frame
 // for its info tag and fills it in only after the flush, so the tag is copied over the
 // start of the collected stream at the end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Output of the soundtrack generator: MP3 through libmp3lame with the gapless header,
 // 16-bit WAV for listening, and whole-file reading and writing.
 #pragma once

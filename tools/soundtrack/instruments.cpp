@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Note renderers of the soundtrack. Every instrument starts from fixed oscillator
 // phases or from the noise state it is handed, so a score renders the same each run.
 #include "tools/soundtrack/instruments.h"

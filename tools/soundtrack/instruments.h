@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The instruments of the soundtrack: drums, bass, pads, leads and noise effects, each
 // rendered as one note into a stereo buffer from a start frame.
 #pragma once

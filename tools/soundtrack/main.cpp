@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // make-soundtrack: renders the show's music and writes it as "tembrix2.mp3" (or checks
 // that an existing file is exactly what this program makes).
 #include "tools/soundtrack/encode.h"

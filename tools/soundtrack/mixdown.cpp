@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turns the instrument groups into the finished piece. The closing fade follows the
 // picture's own fade, read from the script (units 32 to 34), and comes before the room, so a short
 // tail of reverb rings on after the show has ended. Each section's level is set on the master ahead

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The mixdown of the soundtrack: ducking under the kick, the closing fade, echo and
 // room, and the master limiter that leaves the piece ready to encode.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The notes of the soundtrack, section by section along the show's script. Times are
 // in beats (sixteen to a timeline unit); every section starts where a segment starts.
 #include "tools/soundtrack/score.h"

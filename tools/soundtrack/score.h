@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The composition of the show's soundtrack: the beat grid shared with the show's clock,
 // the beats on which the strobe flashes, and the notes of every section.
 #pragma once

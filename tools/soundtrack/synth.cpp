@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Oscillators, filters and envelopes of the soundtrack generator. Everything here is
 // a pure function of its arguments and the state record it is handed.
 #include "tools/soundtrack/synth.h"

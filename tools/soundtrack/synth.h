@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sound building blocks of the soundtrack generator: noise, band-limited oscillators,
 // envelopes, filters and stereo buffers, all at 44100 Hz and free of global state.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's side of the show: loads the program and its data with a progress figure,
 // starts a fresh instance of it on each start button, full screen on a click, tap or 'f',
 // the end screen on exit, and a failure screen that says what to do.

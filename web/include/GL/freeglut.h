@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The freeglut header the show includes, for the browser: the standard GLUT calls of
 // the emulation plus the few freeglut extensions the show uses, made in glutextras.cpp.
 #pragma once
