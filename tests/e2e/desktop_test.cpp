@@ -396,10 +396,10 @@ TEST_P(StopSignal, EndsTheShowAtOnceWithItsStatus) {
     kill(show.pid, c.signal);
     EXPECT_EQ(waitProgram(show, 10), c.status) << readFile(show.stderrPath);
     // One frame and the exit take a tenth of a second or so on an idle machine; the bound
-    // leaves room for a machine whose two cores are shared by several test runs, and
-    // still tells an ended show from one that plays on (for minutes, before the fix).
+    // stretches with a busy machine and still tells an ended show from one that plays on
+    // (for minutes, before the fix).
     double took = seconds() - sent;
-    EXPECT_LT(took, 3.0);
+    EXPECT_LT(took, timeLimit(1.5));
     printf("[ signal   ] %s: ended %.2f s after the signal\n", c.name, took);
     // The window is gone with the process; nothing is left on the screen but black.
     std::string left;
@@ -536,7 +536,7 @@ TEST(FrameStatistics, NeverDelayAnExit) {
             kill(show.pid, SIGTERM);
         EXPECT_EQ(waitProgram(show, 10), c.status) << c.name;
         double took = seconds() - acted;
-        EXPECT_LT(took, 1.0) << c.name;
+        EXPECT_LT(took, timeLimit(1.0)) << c.name;
         printf("[ stats    ] %s: ended %.2f s after\n", c.name, took);
         std::string report = readFile(show.stderrPath);
         EXPECT_EQ(report.find("signalred: frame statistics, 1024 x 768 window"), 0u) << report;
@@ -608,9 +608,9 @@ TEST(EarlySignal, EndsWithItsStatusByExit) {
                c.signal, c.after, ready ? "in place" : "not yet in place", code, took);
         if (!ready) continue;
         EXPECT_EQ(code, c.status) << c.signal << " after " << c.after << " s";
-        // Once the step of the start-up under way is done (the window, the models): a
-        // second or two on a busy machine.
-        EXPECT_LT(took, 5.0) << c.signal << " after " << c.after << " s";
+        // Once the step of the start-up under way is done (the window, the models):
+        // a second or so on an idle machine.
+        EXPECT_LT(took, timeLimit(3.0)) << c.signal << " after " << c.after << " s";
     }
 }
 

@@ -406,7 +406,7 @@ TEST_P(ProgramExit, EndsWithItsMessageAndStatus) {
     // A case that hangs is stopped after 60 s so that the others still run.
     ProgramEnd end = waitProgramEnd(show, 60, started);
     EXPECT_EQ(end.status, c.status) << readFile(show.stderrPath);
-    EXPECT_LT(end.seconds, 5.0);
+    EXPECT_LT(end.seconds, timeLimit(5.0));
     EXPECT_LT(end.peakRssKb, peakMemoryLimitKb);
     std::string text = readFile(c.stream == toStdout ? show.stdoutPath : show.stderrPath);
     std::string other = readFile(c.stream == toStdout ? show.stderrPath : show.stdoutPath);

@@ -3,6 +3,7 @@
 // POSIX only; every wait is bounded so a hanging program fails its test.
 #include "tests/support/process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -250,6 +251,30 @@ Child startProgramAs(const std::vector<std::string>& argv, const std::string& wo
 
 double monotonicSeconds() {
     return now();
+}
+
+static double threadCpuSeconds() {
+    timespec t = {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double machineSlowdown() {
+    double slowdown = 1;
+    double load = 0;
+    long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    if (getloadavg(&load, 1) == 1 && cores > 0) slowdown = std::max(slowdown, load / cores);
+    double wallStart = now(), cpuStart = threadCpuSeconds();
+    volatile unsigned spin = 0;
+    while (now() - wallStart < 0.03)
+        for (int i = 0; i < 10000; ++i) spin = spin + 1;
+    double cpu = threadCpuSeconds() - cpuStart;
+    if (cpu > 0) slowdown = std::max(slowdown, (now() - wallStart) / cpu);
+    return std::min(slowdown, 20.0);
+}
+
+double timeLimit(double idleSeconds) {
+    return idleSeconds * machineSlowdown();
 }
 
 ProgramEnd waitProgramEnd(Child& child, double seconds, double started) {

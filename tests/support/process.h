@@ -85,3 +85,13 @@ Child startProgramAs(const std::vector<std::string>& argv, const std::string& wo
 // seconds taken just before the child was started (monotonicSeconds).
 ProgramEnd waitProgramEnd(Child& child, double seconds, double started);
 double monotonicSeconds();
+
+// How many times slower than when idle this machine runs now: at least 1, at most 20;
+// the larger of the one-minute load average per core and the wall time a 30 ms busy loop
+// takes against the processor time it was given.
+double machineSlowdown();
+// A time limit for something that takes at most `idleSeconds` on an idle machine,
+// stretched by machineSlowdown() measured now: a machine shared with ten busy processes
+// stretches it, an idle one keeps it tight (call it after the timed event, so that the
+// load average covers the event).
+double timeLimit(double idleSeconds);
