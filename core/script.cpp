@@ -100,3 +100,11 @@ double strobeEnvelope(float x) {
     double t2 = t1 - warpDepth * std::sin(2.0 * pi * double(float(t1)));
     return std::exp(t2 - 4.0);
 }
+
+double scriptProgress(const ScriptStretch& stretch, double time) {
+    return (time - double(stretch.start)) / (double(stretch.end) - double(stretch.start));
+}
+
+double scriptRemaining(const ScriptStretch& stretch, double time) {
+    return (double(stretch.end) - time) / (double(stretch.end) - double(stretch.start));
+}

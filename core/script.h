@@ -40,14 +40,22 @@ enum ScriptOverlay {
 enum ScriptFactor : unsigned {
     factorStrobe = 1,       // brightness is the strobe envelope (else 1)
     factorJitter = 2,       // sceneTime jumps by the lattice hash every quarter unit
-    factorWidthWarp = 4,    // the box grid's frustum narrows with the strobe to the end
+    factorWidthWarp = 4,    // the box grid's frustum narrows with the strobe to the end (times
+                            // the stretch's progress from 0 at its start to 1 at its end)
     factorShimmer = 8,      // brightness wobbles 32 times a unit, more as the show goes on
-    factorFadeOut = 16,     // brightness falls to 0 at the stretch's end
+    factorFadeOut = 16,     // brightness falls from 1 at the stretch's start to 0 at its end
     factorStreaks = 32,     // the tank cut has zoom streaks pulsing with the strobe
     factorStreaksLate = 64, // the same, from just after the stretch's start
 };
 
 constexpr int scriptOverlayMax = 3;
+
+// The tempo the script is timed to: beats a minute, in single precision as the show's
+// clock holds it, and the beats of one timeline unit (a unit is 960 / 184.1 s).
+constexpr float scriptBeatsPerMinute = 184.1f;
+constexpr int scriptBeatsPerUnit = 16;
+// Timeline units a second (184.1f / 960, in double precision).
+constexpr double scriptUnitsPerSecond = double(scriptBeatsPerMinute) / (scriptBeatsPerUnit * 60.0);
 
 // One stretch of the script: [start, end) in timeline units (one unit is sixteen beats).
 struct ScriptStretch {
@@ -74,6 +82,11 @@ extern const ScriptStretch scriptStretches[scriptStretchCount];
 // The end of the show: a frame at or after it ends the program.
 extern const float scriptEnd;
 
+// How far `time` is into `stretch`: 0 at its start, 1 at its end; and what is left of
+// it, 1 at its start, 0 at its end. Ramps are written with these, so that a stretch's
+// length can change without a factor elsewhere.
+double scriptProgress(const ScriptStretch& stretch, double time);
+double scriptRemaining(const ScriptStretch& stretch, double time);
 // Index of the stretch holding `time` (start <= time < end, single precision); -1
 // before 0, at or after the end, and for NaN.
 int scriptStretchAt(float time);

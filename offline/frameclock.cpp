@@ -3,9 +3,11 @@
 // never accumulated, so a long capture does not drift.
 #include "offline/frameclock.h"
 
+#include "core/script.h"
+
 #include <cstdlib>
 
-static const double unitsPerSecond = double(184.1f) / 960.0;
+static const double unitsPerSecond = scriptUnitsPerSecond;
 
 static bool parsePositive(const std::string& text, int64_t* value) {
     if (text.empty() || text.size() > 9) return false;

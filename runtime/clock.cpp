@@ -3,11 +3,12 @@
 // sum rounds every frame's increment the same way and drifts against the music.
 #include "runtime/clock.h"
 
+#include "core/script.h"
 #include "platform/counter.h"
 #include "runtime/runstate.h"
 
-static const float beatsPerMinute = 184.1f;
-static const float beatsPerUnitTimesSixty = 960.0f;
+// Seconds a minute times beats a unit: 960.
+static const float beatsPerUnitTimesSixty = float(scriptBeatsPerUnit * 60);
 
 double demoClock() {
     DemoClock& clock = showRun.clock;
@@ -15,7 +16,7 @@ double demoClock() {
         clock.counterFrequency = performanceFrequency();
         clock.currentCounter = performanceCounter();
         clock.rate = float(1.0 / double(clock.counterFrequency));
-        clock.rate = float(double(beatsPerMinute) / double(beatsPerUnitTimesSixty) * clock.rate);
+        clock.rate = float(double(scriptBeatsPerMinute) / double(beatsPerUnitTimesSixty) * clock.rate);
     }
     clock.lastCounter = clock.currentCounter;
     clock.currentCounter = performanceCounter();

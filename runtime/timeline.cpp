@@ -68,7 +68,7 @@ FrameValues timelineFactors(float showTime) {
     frame.sceneTime = t;
     if (factors & factorWidthWarp) {
         // 1 at the stretch's start, then narrowing (and flipping) with the strobe.
-        float p = float(strobeEnvelope(t) * ((td - double(scriptStretches[index].start)) * 2.0));
+        float p = float(strobeEnvelope(t) * scriptProgress(scriptStretches[index], td));
         frame.widthFactor = float(1.0 - double(p));
     }
     if (factors & factorJitter) {
@@ -85,9 +85,9 @@ static float noiseStrength(ScriptOverlay overlay, const ScriptStretch& stretch,
     const double td = frame.showTime;
     switch (overlay) {
     case overlayNoiseFadeIn:
-        return float((td - double(stretch.start)) * 2.0);
+        return float(scriptProgress(stretch, td));
     case overlayNoiseFadeOut:
-        return float((double(stretch.end) - td) * 2.0);
+        return float(scriptRemaining(stretch, td));
     case overlayNoisePulse5:
         return float((std::sin(5.0 * frame.sceneTime) + 1.0) * 0.5);
     case overlayNoisePulse15:
@@ -106,7 +106,7 @@ void playScript(float showTime, FramePainter& painter) {
     const ScriptStretch& stretch = scriptStretches[index];
     FrameValues frame = timelineFactors(t);
     if (stretch.factors & factorFadeOut)
-        frame.brightness = float(frame.brightness * ((double(stretch.end) - t) * 0.5));
+        frame.brightness = float(frame.brightness * scriptRemaining(stretch, t));
 
     const ScriptScene scene = scriptSceneAt(stretch, t);
     // The scene would shuffle the table on its first lookup; no draw comes between.

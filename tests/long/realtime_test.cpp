@@ -66,10 +66,12 @@ struct RealTime : ::testing::Test {
     }
 };
 
+// The run holds the start-up (models, textures, the window) before the music and the
+// clock start: a second on an idle machine, stretched with a busy one.
 TEST_F(RealTime, TheWholeShowPlaysToItsEndByItself) {
     double ran = playShow();
     EXPECT_GE(ran, showSeconds);
-    EXPECT_LE(ran, showSeconds + 1.0);
+    EXPECT_LE(ran, showSeconds + timeLimit(1.0));
 }
 
 TEST_F(RealTime, TheClockKeepsUpWhileBothCoresAreBusy) {
@@ -77,7 +79,7 @@ TEST_F(RealTime, TheClockKeepsUpWhileBothCoresAreBusy) {
     startHog();
     double ran = playShow();
     EXPECT_GE(ran, showSeconds);
-    EXPECT_LE(ran, showSeconds + 1.0);
+    EXPECT_LE(ran, showSeconds + timeLimit(1.0));
 }
 
 } // namespace

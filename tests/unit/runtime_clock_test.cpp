@@ -39,7 +39,6 @@ TEST_F(DrivenClock, RateForATenMegahertzCounterIsRoundedToSinglePrecision) {
     counterOverride(drivenCounter, 10000000);
     demoClock();
     EXPECT_EQ(showRun.clock.rate, float(1.917708480903002e-08));
-    EXPECT_EQ(double(showRun.clock.rate) * 10000000.0, double(showRun.clock.rate) * 1e7);
     EXPECT_NEAR(double(showRun.clock.rate) * 1e7, 0.19177085, 1e-8);
 }
 

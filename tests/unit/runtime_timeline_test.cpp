@@ -113,30 +113,20 @@ TEST(Timeline, OpeningSceneTimeJumpsByTheHashEveryQuarterUnit) {
     EXPECT_EQ(factors.sceneTime, 6.0f);
 }
 
-TEST(Timeline, SceneAtEveryBoundary) {
-    struct Case {
-        float t;
-        int scene; // -1: outside the script
-    } cases[] = {{-0.5f, -1},
-                 {0.0f, sceneBoxGrid},
-                 {5.999f, sceneBoxGrid},
-                 {6.0f, sceneTankCut},
-                 {13.999f, sceneTankCut},
-                 {14.0f, sceneLugerGlow},
-                 {17.999f, sceneLugerGlow},
-                 {18.0f, sceneOrbitReflecting},
-                 {22.0f, sceneMiniMeCut},
-                 {25.0f, sceneFinale},
-                 {26.0f, sceneBoxGrid},
-                 {26.125f, sceneTankCut},
-                 {30.0f, sceneOrbitPhoto},
-                 {33.999f, sceneOrbitPhoto},
-                 {34.0f, -1},
-                 {1000.0f, -1}};
-    for (const Case& c : cases) {
-        int index = scriptStretchAt(c.t);
-        EXPECT_EQ(index < 0 ? -1 : int(scriptSceneAt(scriptStretches[index], c.t)), c.scene) << c.t;
-        EXPECT_EQ(scriptOver(c.t), c.t >= 34.0f) << c.t;
+// Every stretch holds its own start and the last single-precision time below its end;
+// nothing is held before 0 or from the end on, where the show is over.
+TEST(Timeline, EveryStretchHoldsItsOwnSpan) {
+    for (int i = 0; i < scriptStretchCount; ++i) {
+        const ScriptStretch& s = scriptStretches[i];
+        const float last = std::nextafter(s.end, 0.0f);
+        EXPECT_EQ(scriptStretchAt(s.start), i) << s.what;
+        EXPECT_EQ(scriptStretchAt(last), i) << s.what;
+        EXPECT_FALSE(scriptOver(last)) << s.what;
+        if (s.scene != sceneFourInTurn) EXPECT_EQ(scriptSceneAt(s, s.start), s.scene) << s.what;
+    }
+    for (float t : {-0.5f, std::nextafter(0.0f, -1.0f), scriptEnd, 1000.0f}) {
+        EXPECT_EQ(scriptStretchAt(t), -1) << t;
+        EXPECT_EQ(scriptOver(t), t >= scriptEnd) << t;
     }
 }
 

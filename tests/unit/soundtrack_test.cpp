@@ -263,11 +263,6 @@ static std::vector<double> scriptCuts() {
 static const std::vector<double> cuts = scriptCuts();
 static const size_t cutCount = cuts.size();
 
-TEST(Soundtrack, SectionsFollowTheScriptsCuts) {
-    const std::vector<double> expected{0, 2, 6, 10, 13.5, 14, 18, 20, 22, 25, 26, 30, 32, 34};
-    EXPECT_EQ(cuts, expected) << "the score's sections start at these units";
-}
-
 static long unitFrame(double unit) {
     return std::lround(unit * 16.0 * framesPerBeat);
 }

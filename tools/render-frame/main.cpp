@@ -2,6 +2,7 @@
 // signalred-render-frame: renders frames of the show off-screen into PNG files, one at
 // a time or the whole list of golden frames the tests compare against.
 #include "core/about.h"
+#include "core/script.h"
 #include "core/state.h"
 #include "runtime/demo.h"
 #include "platform/headless.h"
@@ -40,7 +41,7 @@ static const char* const usage =
 static bool parseTime(const std::string& text, float* time) {
     char* end = nullptr;
     double value = strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || !(value >= 0 && value < 34)) return false;
+    if (text.empty() || *end != '\0' || !(value >= 0 && value < scriptEnd)) return false;
     *time = float(value);
     return true;
 }

@@ -2,15 +2,15 @@
 // The composition of the show's soundtrack: the beat grid shared with the show's clock,
 // the beats on which the strobe flashes, and the notes of every section.
 #pragma once
+#include "core/script.h"
 #include "tools/soundtrack/effects.h"
 #include "tools/soundtrack/synth.h"
 
 #include <vector>
 
-// The tempo exactly as the show's clock holds it (the single-precision 184.1); sixteen
-// beats make one timeline unit and beat 0 falls on time 0.
-constexpr double beatsPerMinute = double(184.1f);
-constexpr int beatsPerUnit = 16;
+// The tempo exactly as the show's clock holds it (the script's); beat 0 falls on time 0.
+constexpr double beatsPerMinute = double(scriptBeatsPerMinute);
+constexpr int beatsPerUnit = scriptBeatsPerUnit;
 // The file runs on past the end of the script for the tail of the reverb.
 constexpr double tailSeconds = 2.5;
 
