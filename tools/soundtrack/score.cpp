@@ -291,195 +291,264 @@ static void strobeKicks(Arranger& a, double from, const float (&halfGains)[4]) {
     }
 }
 
-// Units 0 to 2: the box grid under the strobe; kicks where it flashes, chords that
-// swell with its light.
-static void sectionStrobeOpening(Arranger& a) {
-    static const float gains[4] = {0.5f, 0.65f, 0.82f, 1.0f};
-    strobeKicks(a, 0.0, gains);
-    strobeNoise(a, 0.0, 32.0, 0.08f, 1.0, 2800.0);
-    strobeSwells(a, 0.0, progOpeningSwells, 0.75f, 700.0, 3000.0);
-    for (double b : {0.0, 8.0, 16.0, 24.0})
-        playBell(a.score.leads, beatFrame(b), b < 16.0 ? 81 : 76, 0.07f,
-                 b == 8.0 || b == 24.0 ? 0.5f : -0.5f);
-    riser(a, 24.0, 32.0, 0.15f);
+namespace {
+// A section's span in beats, [from, to).
+struct Span {
+    double from;
+    double to;
+};
+// Where the sections and the moments inside them fall, in beats, read from the script:
+// moving a boundary in the script moves the music with it.
+struct Sections {
+    Span opening, captions, tank, streaks, ghost, silhouette, chrome, figure, finale, alternating,
+        orbit, close;
+    double title;    // the title caption appears
+    double warp;     // the width warp starts
+    double noiseIn;  // the noise rises over the tank and the groove stops
+    double noiseOut; // the noise has faded out over the glowing pistol
+};
+} // namespace
+
+static bool hasOverlay(const ScriptStretch& stretch, ScriptOverlay overlay) {
+    for (ScriptOverlay o : stretch.overlays)
+        if (o == overlay) return true;
+    return false;
 }
 
-// Units 2 to 6: the box grid with the logo and title captions, the width warp last.
-static void sectionCaptions(Arranger& a) {
-    crash(a, 32.0, 0.3f);
-    impact(a, 32.0, 0.45f);
-    fourOnTheFloor(a, 32.0, 94.0, 1.0f);
-    hats(a, 32.0, 48.0, 0.12f, false);
-    hats(a, 48.0, 88.0, 0.12f, true);
-    openHats(a, 64.0, 88.0, 0.09f);
-    arpeggio(a, 48.0, 64.0, progCaptions, 32.0, 0.08f, 0.3);
-    backbeat(a, 64.0, 88.0, 0.45f);
-    bassLine(a, 32.0, 92.0, progCaptions, 32.0, 0.42f, 0.2, 0.9, false);
-    padLine(a, 32.0, 96.0, progCaptions, 32.0, 0.3f, 350.0, 4000.0, 0.3, 0.5);
+// The span in beats of the stretches for which `is` holds (consecutive in the script).
+template <class Is> static Span spanWhere(Is is) {
+    Span span{-1.0, -1.0};
+    for (const ScriptStretch& stretch : scriptStretches) {
+        if (!is(stretch)) continue;
+        if (span.from < 0) span.from = double(stretch.start) * beatsPerUnit;
+        span.to = double(stretch.end) * beatsPerUnit;
+    }
+    return span;
+}
+
+static Sections scriptSections() {
+    auto strobe = [](const ScriptStretch& s) { return (s.factors & factorStrobe) != 0; };
+    auto scene = [](ScriptScene scene) {
+        return [scene](const ScriptStretch& s) { return s.scene == scene; };
+    };
+    Sections at;
+    at.opening = spanWhere([&](const ScriptStretch& s) { return s.part == 0 && strobe(s); });
+    at.captions = spanWhere([&](const ScriptStretch& s) { return s.part == 0 && !strobe(s); });
+    at.tank = spanWhere([](const ScriptStretch& s) { return hasOverlay(s, overlayPanel); });
+    at.streaks = spanWhere([](const ScriptStretch& s) {
+        return (s.factors & (factorStreaks | factorStreaksLate)) != 0;
+    });
+    at.ghost = spanWhere(scene(sceneLugerGlow));
+    at.silhouette = spanWhere(
+        [&](const ScriptStretch& s) { return s.scene == sceneOrbitReflecting && strobe(s); });
+    at.chrome = spanWhere(
+        [&](const ScriptStretch& s) { return s.scene == sceneOrbitReflecting && !strobe(s); });
+    at.figure = spanWhere(scene(sceneMiniMeCut));
+    at.finale = spanWhere(scene(sceneFinale));
+    at.alternating = spanWhere(scene(sceneFourInTurn));
+    at.orbit = spanWhere([](const ScriptStretch& s) {
+        return s.scene == sceneOrbitPhoto && !(s.factors & factorFadeOut);
+    });
+    at.close = spanWhere([](const ScriptStretch& s) { return (s.factors & factorFadeOut) != 0; });
+    at.title = spanWhere([](const ScriptStretch& s) { return hasOverlay(s, overlayTitle); }).from;
+    at.warp =
+        spanWhere([](const ScriptStretch& s) { return (s.factors & factorWidthWarp) != 0; }).from;
+    at.noiseIn =
+        spanWhere([](const ScriptStretch& s) { return hasOverlay(s, overlayNoiseFadeIn); }).from;
+    at.noiseOut =
+        spanWhere([](const ScriptStretch& s) { return hasOverlay(s, overlayNoiseFadeOut); }).to;
+    return at;
+}
+
+// The box grid under the strobe; kicks where it flashes, chords that swell with its
+// light.
+static void sectionStrobeOpening(Arranger& a, Span s) {
+    static const float gains[4] = {0.5f, 0.65f, 0.82f, 1.0f};
+    strobeKicks(a, s.from, gains);
+    strobeNoise(a, s.from, s.to, 0.08f, 1.0, 2800.0);
+    strobeSwells(a, s.from, progOpeningSwells, 0.75f, 700.0, 3000.0);
+    for (double b : {0.0, 8.0, 16.0, 24.0})
+        playBell(a.score.leads, beatFrame(s.from + b), b < 16.0 ? 81 : 76, 0.07f,
+                 b == 8.0 || b == 24.0 ? 0.5f : -0.5f);
+    riser(a, s.to - 8.0, s.to, 0.15f);
+}
+
+// The box grid with the logo and title captions, the width warp last.
+static void sectionCaptions(Arranger& a, Span s, double title, double warp) {
+    crash(a, s.from, 0.3f);
+    impact(a, s.from, 0.45f);
+    fourOnTheFloor(a, s.from, s.to - 2.0, 1.0f);
+    hats(a, s.from, s.from + 16.0, 0.12f, false);
+    hats(a, s.from + 16.0, warp, 0.12f, true);
+    openHats(a, title, warp, 0.09f);
+    arpeggio(a, s.from + 16.0, title, progCaptions, s.from, 0.08f, 0.3);
+    backbeat(a, title, warp, 0.45f);
+    bassLine(a, s.from, s.to - 4.0, progCaptions, s.from, 0.42f, 0.2, 0.9, false);
+    padLine(a, s.from, s.to, progCaptions, s.from, 0.3f, 350.0, 4000.0, 0.3, 0.5);
     // "SIGNAL RED": the first half of the hook under the title.
-    crash(a, 64.0, 0.3f);
-    impact(a, 64.0, 0.35f);
-    themeLine(a, 64.0, 0.0, 16.0, 0, 0.22f, 1.0);
-    arpeggio(a, 80.0, 92.0, progCaptions, 32.0, 0.11f, 0.6);
-    // The width warp follows the strobe: stabs on its flashes, a roll into unit 6.
+    crash(a, title, 0.3f);
+    impact(a, title, 0.35f);
+    themeLine(a, title, 0.0, 16.0, 0, 0.22f, 1.0);
+    arpeggio(a, title + 16.0, s.to - 4.0, progCaptions, s.from, 0.11f, 0.6);
+    // The width warp follows the strobe: stabs on its flashes, a roll into the tank.
     for (int k : strobeFlashBeats()) {
         if (k < 8)
-            playStab(a.score.leads, beatFrame(88.0 + k), chordNotes(progCaptions, 32.0, 88.0 + k),
+            playStab(a.score.leads, beatFrame(warp + k), chordNotes(progCaptions, s.from, warp + k),
                      0.3f, 0.9, 0.0f, a.noise);
     }
-    snareRoll(a, 88.0, 92.0, 0.5, 0.2f, 0.4f);
-    snareRoll(a, 92.0, 95.5, 0.25, 0.4f, 0.6f);
-    riser(a, 88.0, 96.0, 0.3f);
+    snareRoll(a, warp, s.to - 4.0, 0.5, 0.2f, 0.4f);
+    snareRoll(a, s.to - 4.0, s.to - 0.5, 0.25, 0.4f, 0.6f);
+    riser(a, warp, s.to, 0.3f);
 }
 
-// Units 6 to 10: the tank cut on every beat under the flickering panel; a darker
-// descending progression under a dry arpeggio.
-static void sectionTank(Arranger& a) {
-    crash(a, 96.0, 0.35f);
-    impact(a, 96.0, 0.5f);
-    for (double b : {112.0, 128.0, 144.0})
-        crash(a, b, 0.22f);
-    fourOnTheFloor(a, 96.0, 160.0, 1.0f);
-    backbeat(a, 96.0, 156.0, 0.5f);
-    hats(a, 96.0, 156.0, 0.13f, true);
-    bassLine(a, 96.0, 160.0, progTank, 96.0, 0.45f, 0.6, 0.8, false);
-    padLine(a, 96.0, 160.0, progTank, 96.0, 0.24f, 1200.0, 2000.0, 0.05, 0.25);
-    arpeggio(a, 96.0, 160.0, progTank, 96.0, 0.13f, 0.5);
+// The tank cut on every beat under the flickering panel; a darker descending
+// progression under a dry arpeggio.
+static void sectionTank(Arranger& a, Span s) {
+    crash(a, s.from, 0.35f);
+    impact(a, s.from, 0.5f);
+    for (double b : {16.0, 32.0, 48.0})
+        crash(a, s.from + b, 0.22f);
+    fourOnTheFloor(a, s.from, s.to, 1.0f);
+    backbeat(a, s.from, s.to - 4.0, 0.5f);
+    hats(a, s.from, s.to - 4.0, 0.13f, true);
+    bassLine(a, s.from, s.to, progTank, s.from, 0.45f, 0.6, 0.8, false);
+    padLine(a, s.from, s.to, progTank, s.from, 0.24f, 1200.0, 2000.0, 0.05, 0.25);
+    arpeggio(a, s.from, s.to, progTank, s.from, 0.13f, 0.5);
 }
 
-// Units 10 to 13.5: the tank under streaks that pulse with the strobe; the hook over a
-// galloping bass and open pads; 13.5 to 14 the groove stops under the rising noise.
-static void sectionStreaks(Arranger& a) {
-    crash(a, 160.0, 0.4f);
-    impact(a, 160.0, 0.5f);
-    crash(a, 192.0, 0.25f);
-    fourOnTheFloor(a, 160.0, 216.0, 1.0f);
-    backbeat(a, 160.0, 216.0, 0.5f);
-    hats(a, 160.0, 216.0, 0.13f, true);
-    openHats(a, 160.0, 216.0, 0.12f);
-    bassLine(a, 160.0, 216.0, progTheme, 160.0, 0.42f, 1.0, 1.0, true);
-    padLine(a, 160.0, 216.0, progTheme, 160.0, 0.28f, 3500.0, 3500.0, 0.05, 0.25);
-    themeLine(a, 160.0, 0.0, 32.0, 0, 0.28f, 1.0);
-    themeLine(a, 192.0, 0.0, 24.0, 0, 0.28f, 1.0);
-    strobeNoise(a, 160.0, 216.0, 0.07f, 3.0, 6000.0);
-    // 13.5 to 14: the held dominant sinks under the noise, a roll climbs to the break.
-    crash(a, 216.0, 0.3f);
-    playPad(a.score.pads, beatFrame(216.0), beatLength(7.9), voicings[chordE], 0.3f,
+// The tank under streaks that pulse with the strobe; the hook over a galloping bass and
+// open pads; from `noiseIn` the groove stops under the rising noise.
+static void sectionStreaks(Arranger& a, Span s, double noiseIn) {
+    crash(a, s.from, 0.4f);
+    impact(a, s.from, 0.5f);
+    crash(a, s.from + 32.0, 0.25f);
+    fourOnTheFloor(a, s.from, noiseIn, 1.0f);
+    backbeat(a, s.from, noiseIn, 0.5f);
+    hats(a, s.from, noiseIn, 0.13f, true);
+    openHats(a, s.from, noiseIn, 0.12f);
+    bassLine(a, s.from, noiseIn, progTheme, s.from, 0.42f, 1.0, 1.0, true);
+    padLine(a, s.from, noiseIn, progTheme, s.from, 0.28f, 3500.0, 3500.0, 0.05, 0.25);
+    themeLine(a, s.from, 0.0, 32.0, 0, 0.28f, 1.0);
+    themeLine(a, s.from + 32.0, 0.0, 24.0, 0, 0.28f, 1.0);
+    strobeNoise(a, s.from, noiseIn, 0.07f, 3.0, 6000.0);
+    // Under the noise: the held dominant sinks, a roll climbs to the break.
+    crash(a, noiseIn, 0.3f);
+    playPad(a.score.pads, beatFrame(noiseIn), beatLength(7.9), voicings[chordE], 0.3f,
             PadShape{0.01, 0.4, 3000.0, 3000.0}, a.noise);
-    playSub(a.score.bass, beatFrame(216.0), beatLength(7.8), roots[chordE], 0.25f);
-    snareRoll(a, 216.0, 220.0, 0.5, 0.3f, 0.45f);
-    snareRoll(a, 220.0, 223.75, 0.25, 0.45f, 0.55f);
-    riser(a, 216.0, 224.0, 0.45f);
+    playSub(a.score.bass, beatFrame(noiseIn), beatLength(7.8), roots[chordE], 0.25f);
+    snareRoll(a, noiseIn, noiseIn + 4.0, 0.5, 0.3f, 0.45f);
+    snareRoll(a, noiseIn + 4.0, s.to - 0.25, 0.25, 0.45f, 0.55f);
+    riser(a, noiseIn, s.to, 0.45f);
 }
 
-// Units 14 to 18: the glowing pistol; no drums, wide chords and bells, the hook slowed.
-static void sectionGhost(Arranger& a) {
-    impact(a, 224.0, 0.5f);
-    crash(a, 224.0, 0.2f);
-    playFall(a.score.sweeps, beatFrame(224.0), beatLength(8.0), 0.35f, a.noise);
-    padLine(a, 224.0, 288.0, progBreak, 224.0, 0.32f, 700.0, 3000.0, 0.9, 1.2);
-    for (double b = 224.0; b < 288.0; b += 8.0)
-        playSub(a.score.bass, beatFrame(b), beatLength(7.0), chordRoot(progBreak, 224.0, b) - 12,
+// The glowing pistol; no drums, wide chords and bells, the hook slowed.
+static void sectionGhost(Arranger& a, Span s) {
+    impact(a, s.from, 0.5f);
+    crash(a, s.from, 0.2f);
+    playFall(a.score.sweeps, beatFrame(s.from), beatLength(8.0), 0.35f, a.noise);
+    padLine(a, s.from, s.to, progBreak, s.from, 0.32f, 700.0, 3000.0, 0.9, 1.2);
+    for (double b = s.from; b < s.to; b += 8.0)
+        playSub(a.score.bass, beatFrame(b), beatLength(7.0), chordRoot(progBreak, s.from, b) - 12,
                 0.22f);
     static const int order[8] = {0, 1, 2, 3, 2, 1, 2, 3};
     int step = 0;
-    for (double b = 232.0; b < 288.0; b += 1.0, step++) {
-        std::vector<int> chord = chordNotes(progBreak, 224.0, b);
+    for (double b = s.from + 8.0; b < s.to; b += 1.0, step++) {
+        std::vector<int> chord = chordNotes(progBreak, s.from, b);
         playBell(a.score.leads, beatFrame(b), chord[size_t(order[step % 8])] + 12, 0.08f,
                  step % 2 ? 0.6f : -0.6f);
     }
-    themeLine(a, 240.0, 0.0, 8.0, 0, 0.16f, 2.0);
-    themeLine(a, 256.0, 16.0, 24.0, 0, 0.16f, 2.0);
+    themeLine(a, s.from + 16.0, 0.0, 8.0, 0, 0.16f, 2.0);
+    themeLine(a, s.from + 32.0, 16.0, 24.0, 0, 0.16f, 2.0);
     // The build back into the strobe.
-    snareRoll(a, 272.0, 280.0, 1.0, 0.15f, 0.3f);
-    snareRoll(a, 280.0, 284.0, 0.5, 0.3f, 0.45f);
-    snareRoll(a, 284.0, 287.5, 0.25, 0.45f, 0.55f);
-    hats(a, 276.0, 288.0, 0.1f, true);
-    riser(a, 272.0, 288.0, 0.35f);
+    snareRoll(a, s.to - 16.0, s.to - 8.0, 1.0, 0.15f, 0.3f);
+    snareRoll(a, s.to - 8.0, s.to - 4.0, 0.5, 0.3f, 0.45f);
+    snareRoll(a, s.to - 4.0, s.to - 0.5, 0.25, 0.45f, 0.55f);
+    hats(a, s.to - 12.0, s.to, 0.1f, true);
+    riser(a, s.to - 16.0, s.to, 0.35f);
 }
 
-// Units 18 to 20: the chrome figure under the strobe; kicks on its flashes, chords
-// swelling with its light, a clap between them.
-static void sectionSilhouette(Arranger& a) {
+// The chrome figure under the strobe; kicks on its flashes, chords swelling with its
+// light, a clap between them.
+static void sectionSilhouette(Arranger& a, Span s) {
     static const float gains[4] = {0.75f, 0.85f, 0.93f, 1.0f};
-    strobeKicks(a, 288.0, gains);
-    playFall(a.score.sweeps, beatFrame(288.0), beatLength(4.0), 0.35f, a.noise);
-    for (double b = 288.0; b < 320.0; b += 8.0)
+    strobeKicks(a, s.from, gains);
+    playFall(a.score.sweeps, beatFrame(s.from), beatLength(4.0), 0.35f, a.noise);
+    for (double b = s.from; b < s.to; b += 8.0)
         playClap(a.score.drums, beatFrame(b + 2.0), 0.5f, a.noise);
-    hats(a, 288.0, 320.0, 0.12f, true);
-    bassLine(a, 296.0, 316.0, progStrobeSwells, 288.0, 0.42f, 0.7, 1.0, false);
-    strobeSwells(a, 288.0, progStrobeSwells, 1.1f, 1200.0, 4500.0);
-    strobeNoise(a, 288.0, 320.0, 0.08f, 1.0, 3500.0);
-    arpeggio(a, 304.0, 316.0, progStrobeSwells, 288.0, 0.1f, 0.7);
-    snareRoll(a, 316.0, 319.5, 0.25, 0.35f, 0.55f);
-    riser(a, 312.0, 320.0, 0.3f);
+    hats(a, s.from, s.to, 0.12f, true);
+    bassLine(a, s.from + 8.0, s.to - 4.0, progStrobeSwells, s.from, 0.42f, 0.7, 1.0, false);
+    strobeSwells(a, s.from, progStrobeSwells, 1.1f, 1200.0, 4500.0);
+    strobeNoise(a, s.from, s.to, 0.08f, 1.0, 3500.0);
+    arpeggio(a, s.from + 16.0, s.to - 4.0, progStrobeSwells, s.from, 0.1f, 0.7);
+    snareRoll(a, s.to - 4.0, s.to - 0.5, 0.25, 0.35f, 0.55f);
+    riser(a, s.to - 8.0, s.to, 0.3f);
 }
 
-// Units 20 to 22: the figure in full light; the whole hook over the full groove.
-static void sectionChrome(Arranger& a) {
-    crash(a, 320.0, 0.35f);
-    impact(a, 320.0, 0.5f);
-    crash(a, 336.0, 0.25f);
-    fourOnTheFloor(a, 320.0, 352.0, 1.0f);
-    backbeat(a, 320.0, 352.0, 0.5f);
-    hats(a, 320.0, 352.0, 0.13f, true);
-    openHats(a, 320.0, 352.0, 0.1f);
-    bassLine(a, 320.0, 352.0, progTheme, 320.0, 0.42f, 1.0, 1.0, true);
-    padLine(a, 320.0, 352.0, progTheme, 320.0, 0.26f, 3500.0, 3500.0, 0.05, 0.25);
-    themeLine(a, 320.0, 0.0, 32.0, 0, 0.27f, 1.0);
-    arpeggio(a, 336.0, 352.0, progTheme, 320.0, 0.08f, 0.7);
-    riser(a, 344.0, 352.0, 0.2f);
+// The figure in full light; the whole hook over the full groove.
+static void sectionChrome(Arranger& a, Span s) {
+    crash(a, s.from, 0.35f);
+    impact(a, s.from, 0.5f);
+    crash(a, s.from + 16.0, 0.25f);
+    fourOnTheFloor(a, s.from, s.to, 1.0f);
+    backbeat(a, s.from, s.to, 0.5f);
+    hats(a, s.from, s.to, 0.13f, true);
+    openHats(a, s.from, s.to, 0.1f);
+    bassLine(a, s.from, s.to, progTheme, s.from, 0.42f, 1.0, 1.0, true);
+    padLine(a, s.from, s.to, progTheme, s.from, 0.26f, 3500.0, 3500.0, 0.05, 0.25);
+    themeLine(a, s.from, 0.0, 32.0, 0, 0.27f, 1.0);
+    arpeggio(a, s.from + 16.0, s.to, progTheme, s.from, 0.08f, 0.7);
+    riser(a, s.to - 8.0, s.to, 0.2f);
 }
 
-// Units 22 to 25: the figure under jump cuts and a growing flicker. The groove drops to
-// the kick and the acid line alone for two bars, so the turn is heard at once; then the
-// drums and chords come back in and the acid opens as the flicker grows, moving with the
-// chords under it.
-static void sectionFigure(Arranger& a) {
-    impact(a, 352.0, 0.5f);
-    for (double b : {368.0, 384.0})
-        crash(a, b, 0.22f);
-    fourOnTheFloor(a, 352.0, 400.0, 1.0f);
-    backbeat(a, 360.0, 400.0, 0.5f);
-    hats(a, 360.0, 400.0, 0.14f, true);
-    openHats(a, 360.0, 400.0, 0.11f);
+// The figure under jump cuts and a growing flicker. The groove drops to the kick and
+// the acid line alone for two bars, so the turn is heard at once; then the drums and
+// chords come back in and the acid opens as the flicker grows, moving with the chords
+// under it.
+static void sectionFigure(Arranger& a, Span s) {
+    impact(a, s.from, 0.5f);
+    for (double b : {16.0, 32.0})
+        crash(a, s.from + b, 0.22f);
+    fourOnTheFloor(a, s.from, s.to, 1.0f);
+    backbeat(a, s.from + 8.0, s.to, 0.5f);
+    hats(a, s.from + 8.0, s.to, 0.14f, true);
+    openHats(a, s.from + 8.0, s.to, 0.11f);
     int step = 0;
-    for (double b = 352.0; b < 400.0; b += 0.25, step++) {
-        int shift = chordRoot(progAcid, 352.0, b) - roots[chordAm];
+    for (double b = s.from; b < s.to; b += 0.25, step++) {
+        int shift = chordRoot(progAcid, s.from, b) - roots[chordAm];
         if (shift > 6) shift -= 12;
         if (b - std::floor(b) == 0.5)
             playSub(a.score.bass, beatFrame(b), beatLength(0.35), 33 + shift, 0.08f);
         int offset = acidSteps[step % 16];
         if (offset < 0) continue;
-        double x = (b - 352.0) / 60.0;
+        double x = (b - s.from) / 60.0;
         playAcid(a.score.bass, beatFrame(b), beatLength(0.16), 57 + shift + offset,
                  float(0.55 * std::min(1.0, 0.4 + x)), 700.0 * std::pow(5.0, x), 0.55 + 0.3 * x,
                  acidAccents[step % 16]);
     }
-    padLine(a, 360.0, 400.0, progAcid, 352.0, 0.3f, 1500.0, 4000.0, 0.4, 0.3);
+    padLine(a, s.from + 8.0, s.to, progAcid, s.from, 0.3f, 1500.0, 4000.0, 0.4, 0.3);
 }
 
-// Unit 25: the pulsing boxes, the climax. After one kick the drums and the acid stop;
-// the chords pulse with the boxes under the hook's opening an octave up, then the kick
-// and a roll return to drive into unit 26.
-static void sectionFinale(Arranger& a) {
-    impact(a, 400.0, 0.6f);
-    kick(a, 400.0, 1.0f);
-    fourOnTheFloor(a, 408.0, 416.0, 1.0f);
-    hats(a, 408.0, 416.0, 0.14f, true);
-    snareRoll(a, 408.0, 416.0, 0.25, 0.3f, 0.55f);
-    riser(a, 404.0, 416.0, 0.35f);
-    themeLine(a, 400.0, 0.0, 8.0, 12, 0.2f, 1.0);
+// The pulsing boxes, the climax. After one kick the drums and the acid stop; the chords
+// pulse with the boxes under the hook's opening an octave up, then the kick and a roll
+// return to drive into the four scenes.
+static void sectionFinale(Arranger& a, Span s) {
+    impact(a, s.from, 0.6f);
+    kick(a, s.from, 1.0f);
+    fourOnTheFloor(a, s.from + 8.0, s.to, 1.0f);
+    hats(a, s.from + 8.0, s.to, 0.14f, true);
+    snareRoll(a, s.from + 8.0, s.to, 0.25, 0.3f, 0.55f);
+    riser(a, s.from + 4.0, s.to, 0.35f);
+    themeLine(a, s.from, 0.0, 8.0, 12, 0.2f, 1.0);
     // The boxes' grey pulses as (sin(16 t) + 1) / 2; so does this chord.
-    long start = beatFrame(400.0);
-    Stereo pulse = stereoMake(beatLength(16.0) + long(2.0 * sampleRate));
+    long start = beatFrame(s.from);
+    Stereo pulse = stereoMake(beatLength(s.to - s.from) + long(2.0 * sampleRate));
     static const Chord chords[3] = {chordAm, chordF, chordE};
-    static const double starts[4] = {0.0, 8.0, 12.0, 16.0};
+    const double starts[4] = {0.0, 8.0, 12.0, s.to - s.from};
     for (int c = 0; c < 3; c++) {
-        playPad(pulse, beatFrame(400.0 + starts[c]) - start,
+        playPad(pulse, beatFrame(s.from + starts[c]) - start,
                 beatLength(starts[c + 1] - starts[c]) - 300, voicings[chords[c]], 0.45f,
                 PadShape{0.02, 0.2, 1500.0, 6000.0}, a.noise);
-        playSub(a.score.bass, beatFrame(400.0 + starts[c]),
+        playSub(a.score.bass, beatFrame(s.from + starts[c]),
                 beatLength(starts[c + 1] - starts[c] - 0.2), roots[chords[c]] - 12, 0.2f);
     }
     gainAutomate(pulse, 0, stereoFrames(pulse), [&](long frame) {
@@ -488,22 +557,22 @@ static void sectionFinale(Arranger& a) {
     stereoMixInto(a.score.pads, pulse, start, 1.0f);
 }
 
-// Units 26 to 30: four scenes in turn every two beats; a chord stab on every change.
-// The hook twice, the second time a tone higher.
-static void sectionAlternating(Arranger& a) {
-    crash(a, 416.0, 0.4f);
-    impact(a, 416.0, 0.55f);
-    for (double b = 432.0; b < 480.0; b += 16.0)
+// Four scenes in turn every two beats; a chord stab on every change. The hook twice,
+// the second time a tone higher.
+static void sectionAlternating(Arranger& a, Span s) {
+    crash(a, s.from, 0.4f);
+    impact(a, s.from, 0.55f);
+    for (double b = s.from + 16.0; b < s.to; b += 16.0)
         crash(a, b, 0.25f);
-    fourOnTheFloor(a, 416.0, 480.0, 1.0f);
-    backbeat(a, 416.0, 480.0, 0.5f);
-    hats(a, 416.0, 480.0, 0.14f, true);
-    openHats(a, 416.0, 480.0, 0.11f);
+    fourOnTheFloor(a, s.from, s.to, 1.0f);
+    backbeat(a, s.from, s.to, 0.5f);
+    hats(a, s.from, s.to, 0.14f, true);
+    openHats(a, s.from, s.to, 0.11f);
     static const float pans[4] = {0.0f, -0.6f, 0.6f, 0.0f};
     static const double brights[4] = {0.8, 0.55, 0.7, 1.0};
     for (int half = 0; half < 2; half++) {
         const Progression& prog = half == 0 ? progTheme : progLift;
-        double from = 416.0 + 32.0 * half;
+        double from = s.from + 32.0 * half;
         bassLine(a, from, from + 32.0, prog, from, 0.42f, 1.0, 1.0, true);
         padLine(a, from, from + 32.0, prog, from, 0.24f, 4000.0, 4000.0, 0.05, 0.25);
         for (int slot = 0; slot < 16; slot++) {
@@ -513,40 +582,40 @@ static void sectionAlternating(Arranger& a) {
         }
         themeLine(a, from, 0.0, 32.0, prog.transpose, 0.26f, 1.0);
     }
-    themeLine(a, 448.0, 0.0, 32.0, progLift.transpose - 12, 0.16f, 1.0);
-    arpeggio(a, 448.0, 480.0, progLift, 448.0, 0.08f, 0.9);
+    themeLine(a, s.from + 32.0, 0.0, 32.0, progLift.transpose - 12, 0.16f, 1.0);
+    arpeggio(a, s.from + 32.0, s.to, progLift, s.from + 32.0, 0.08f, 0.9);
 }
 
-// Units 30 to 32: the photograph in orbit; back in A minor, the groove thins, the chords
-// breathe with the noise filter's slow swell (sin(5 t) + 1) / 2.
-static void sectionOrbit(Arranger& a) {
-    impact(a, 480.0, 0.5f);
-    fourOnTheFloor(a, 480.0, 511.0, 0.95f);
-    backbeat(a, 480.0, 496.0, 0.45f);
-    hats(a, 480.0, 512.0, 0.12f, false);
-    bassLine(a, 480.0, 511.0, progMain, 480.0, 0.4f, 0.8, 0.4, false);
-    long start = beatFrame(480.0);
-    Stereo swell = stereoMake(beatLength(32.0) + long(3.0 * sampleRate));
-    for (double b = 480.0; b < 512.0; b += 4.0)
-        playPad(swell, beatFrame(b) - start, beatLength(3.95), chordNotes(progMain, 480.0, b), 0.3f,
-                PadShape{0.1, 0.6, 6000.0, 6000.0}, a.noise);
+// The photograph in orbit; back in A minor, the groove thins, the chords breathe with
+// the noise filter's slow swell (sin(5 t) + 1) / 2.
+static void sectionOrbit(Arranger& a, Span s) {
+    impact(a, s.from, 0.5f);
+    fourOnTheFloor(a, s.from, s.to - 1.0, 0.95f);
+    backbeat(a, s.from, s.from + 16.0, 0.45f);
+    hats(a, s.from, s.to, 0.12f, false);
+    bassLine(a, s.from, s.to - 1.0, progMain, s.from, 0.4f, 0.8, 0.4, false);
+    long start = beatFrame(s.from);
+    Stereo swell = stereoMake(beatLength(s.to - s.from) + long(3.0 * sampleRate));
+    for (double b = s.from; b < s.to; b += 4.0)
+        playPad(swell, beatFrame(b) - start, beatLength(3.95), chordNotes(progMain, s.from, b),
+                0.3f, PadShape{0.1, 0.6, 6000.0, 6000.0}, a.noise);
     lowpassAutomate(swell, 0, stereoFrames(swell), [&](long frame) {
         return 400.0 * std::pow(15.0, (std::sin(5.0 * unitsAtFrame(start + frame)) + 1.0) * 0.5);
     });
     stereoMixInto(a.score.pads, swell, start, 1.0f);
-    themeLine(a, 488.0, 0.0, 8.0, 0, 0.2f, 1.0);
-    themeLine(a, 496.0, 16.0, 24.0, 0, 0.18f, 1.0);
-    riser(a, 504.0, 512.0, 0.25f);
+    themeLine(a, s.from + 8.0, 0.0, 8.0, 0, 0.2f, 1.0);
+    themeLine(a, s.from + 16.0, 16.0, 24.0, 0, 0.18f, 1.0);
+    riser(a, s.to - 8.0, s.to, 0.25f);
 }
 
-// Units 32 to 34: the close as the picture fades: F, G, then A minor ringing out.
-static void sectionClose(Arranger& a) {
-    crash(a, 512.0, 0.4f);
-    impact(a, 512.0, 0.55f);
-    kick(a, 512.0, 1.0f);
-    kick(a, 528.0, 0.8f);
+// The close as the picture fades: F, G, then A minor ringing out.
+static void sectionClose(Arranger& a, Span s) {
+    crash(a, s.from, 0.4f);
+    impact(a, s.from, 0.55f);
+    kick(a, s.from, 1.0f);
+    kick(a, s.from + 16.0, 0.8f);
     static const Chord chords[3] = {chordF, chordG, chordAmAdd9};
-    static const double starts[4] = {512.0, 520.0, 528.0, 544.0};
+    const double starts[4] = {s.from, s.from + 8.0, s.from + 16.0, s.to};
     for (int c = 0; c < 3; c++) {
         playPad(a.score.pads, beatFrame(starts[c]), beatLength(starts[c + 1] - starts[c] - 0.1),
                 voicings[chords[c]], 0.32f, PadShape{0.05, c == 2 ? 1.5 : 0.5, 3000.0, 1500.0},
@@ -554,14 +623,16 @@ static void sectionClose(Arranger& a) {
         playSub(a.score.bass, beatFrame(starts[c]), beatLength(starts[c + 1] - starts[c] - 0.2),
                 roots[chords[c]] - 12, 0.25f);
     }
+    // Beats from the section's start.
     static const Note bells[] = {
-        {512, 1.5, 69},   {513.5, 1.5, 76}, {515, 0.5, 74}, {515.5, 0.5, 76}, {516, 1.5, 72},
-        {517.5, 1.5, 69}, {519, 1, 67},     {520, 1.5, 74}, {521.5, 1.5, 71}, {523, 0.5, 72},
-        {523.5, 0.5, 74}, {524, 2, 76},     {526, 1, 74},   {527, 1, 71},     {528, 4, 69},
-        {528, 4, 76},     {528, 4, 81},
+        {0, 1.5, 69},    {1.5, 1.5, 76}, {3, 0.5, 74}, {3.5, 0.5, 76}, {4, 1.5, 72},
+        {5.5, 1.5, 69},  {7, 1, 67},     {8, 1.5, 74}, {9.5, 1.5, 71}, {11, 0.5, 72},
+        {11.5, 0.5, 74}, {12, 2, 76},    {14, 1, 74},  {15, 1, 71},    {16, 4, 69},
+        {16, 4, 76},     {16, 4, 81},
     };
     for (const Note& n : bells)
-        playBell(a.score.leads, beatFrame(n.beat), n.note, 0.14f, n.note % 2 ? 0.35f : -0.35f);
+        playBell(a.score.leads, beatFrame(s.from + n.beat), n.note, 0.14f,
+                 n.note % 2 ? 0.35f : -0.35f);
 }
 
 // The level of the section that holds `beat`, in dB against the loudest: the intro,
@@ -571,10 +642,13 @@ double sectionLevelDb(double beat) {
         double beat;
         double db;
     };
+    static const Sections at = scriptSections();
     static const Step steps[] = {
-        {0.0, 0.0},    {32.0, -5.0},  {64.0, -3.0},  {96.0, -1.5},  {160.0, 0.0},
-        {216.0, -1.0}, {224.0, -7.0}, {288.0, -4.0}, {320.0, 0.0},  {352.0, -2.0},
-        {400.0, -1.0}, {416.0, 0.0},  {480.0, -2.5}, {512.0, -4.5},
+        {at.opening.from, 0.0}, {at.captions.from, -5.0},   {at.title, -3.0},
+        {at.tank.from, -1.5},   {at.streaks.from, 0.0},     {at.noiseIn, -1.0},
+        {at.ghost.from, -7.0},  {at.silhouette.from, -4.0}, {at.chrome.from, 0.0},
+        {at.figure.from, -2.0}, {at.finale.from, -1.0},     {at.alternating.from, 0.0},
+        {at.orbit.from, -2.5},  {at.close.from, -4.5},
     };
     const double glide = 0.02 * beatsPerMinute / 60.0;
     double db = steps[0].db;
@@ -598,29 +672,31 @@ Score composeScore() {
     for (std::vector<float>& hat : a.openHats)
         hat = makeHat(0.17, a.noise);
     a.hatCount = 0;
-    sectionStrobeOpening(a);
-    sectionCaptions(a);
-    sectionTank(a);
-    sectionStreaks(a);
-    sectionGhost(a);
-    sectionSilhouette(a);
-    sectionChrome(a);
-    sectionFigure(a);
-    sectionFinale(a);
-    sectionAlternating(a);
-    sectionOrbit(a);
-    sectionClose(a);
-    // The last bar of the tank closes down to a murmur and unit 10 opens at once.
+    const Sections at = scriptSections();
+    sectionStrobeOpening(a, at.opening);
+    sectionCaptions(a, at.captions, at.title, at.warp);
+    sectionTank(a, at.tank);
+    sectionStreaks(a, at.streaks, at.noiseIn);
+    sectionGhost(a, at.ghost);
+    sectionSilhouette(a, at.silhouette);
+    sectionChrome(a, at.chrome);
+    sectionFigure(a, at.figure);
+    sectionFinale(a, at.finale);
+    sectionAlternating(a, at.alternating);
+    sectionOrbit(a, at.orbit);
+    sectionClose(a, at.close);
+    // The last bar of the tank closes down to a murmur and the streaks open at once.
     for (Stereo* group : {&a.score.bass, &a.score.pads, &a.score.leads})
-        lowpassSweep(*group, beatFrame(152.0), beatFrame(160.0), 6000.0, 350.0);
-    // 13.5 to 14 the chords and the lead sink under the rising noise; they surface again
-    // as the noise fades out by 14.5.
-    auto submerge = [](long frame) {
+        lowpassSweep(*group, beatFrame(at.tank.to - 8.0), beatFrame(at.tank.to), 6000.0, 350.0);
+    // Under the rising noise the chords and the lead sink; they surface again as the
+    // noise fades out over the glowing pistol.
+    auto submerge = [&at](long frame) {
         double beat = double(frame) / sampleRate * beatsPerMinute / 60.0;
-        double depth = beat < 224.0 ? (beat - 216.0) / 8.0 : (232.0 - beat) / 8.0;
+        double depth = beat < at.ghost.from ? (beat - at.noiseIn) / (at.ghost.from - at.noiseIn)
+                                            : (at.noiseOut - beat) / (at.noiseOut - at.ghost.from);
         return 20000.0 * std::pow(250.0 / 20000.0, std::clamp(depth, 0.0, 1.0));
     };
-    lowpassAutomate(a.score.pads, beatFrame(216.0), beatFrame(232.0), submerge);
-    lowpassAutomate(a.score.leads, beatFrame(216.0), beatFrame(232.0), submerge);
+    lowpassAutomate(a.score.pads, beatFrame(at.noiseIn), beatFrame(at.noiseOut), submerge);
+    lowpassAutomate(a.score.leads, beatFrame(at.noiseIn), beatFrame(at.noiseOut), submerge);
     return std::move(a.score);
 }
