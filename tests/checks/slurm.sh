@@ -18,13 +18,9 @@ command -v ffmpeg >/dev/null || skip "no ffmpeg to decode the captures"
 
 work=$(mktemp -d)
 chmod 755 "$work"
-packages=(slurm-wlm munge)
-# What apt adds, as it names it before installing: only these are purged afterwards, so
-# packages that were there before, or that others install meanwhile, stay.
-added=$(apt-get install -s --no-install-recommends "${packages[@]}" 2>/dev/null |
-  awk '/^Inst / {print $2}' | tr '\n' ' ')
-accounts_before=$(getent passwd munge slurm | cut -d: -f1 | tr '\n' ' ')
-groups_before=$(getent group munge slurm | cut -d: -f1 | tr '\n' ' ')
+added=
+accounts_before=
+groups_before=
 daemons=()
 
 cleanup() {
@@ -50,6 +46,17 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+
+packages=(slurm-wlm munge)
+# What apt adds, as it names it before installing: only these are purged afterwards, so
+# packages that were there before, or that others install meanwhile, stay.
+if ! simulated=$(apt-get install -s --no-install-recommends "${packages[@]}" 2>&1); then
+  tail -n 5 <<<"$simulated"
+  skip "apt cannot install slurm-wlm and munge here (above)"
+fi
+added=$(awk '/^Inst / {print $2}' <<<"$simulated" | tr '\n' ' ')
+accounts_before=$({ getent passwd munge slurm || true; } | cut -d: -f1 | tr '\n' ' ')
+groups_before=$({ getent group munge slurm || true; } | cut -d: -f1 | tr '\n' ' ')
 
 if [[ -n $added ]]; then
   echo "installing $added"
