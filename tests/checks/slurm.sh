@@ -165,6 +165,15 @@ chmod 755 "$work/capture"
 touch "$work/fail-once"
 export SIGNALRED_SHARED=$work/shared SIGNALRED_CAPTURE=$work/capture SIGNALRED_ASSETS=$assets
 export SIGNALRED_PARTS=4 SIGNALRED_OPTIONS=$options SIGNALRED_OUTPUT=$work/shared/show.mp4
+# Parts that are not of this capture are refused before anything is submitted.
+for bad in 0 5 x 2x; do
+  status=0
+  "$deploy/slurm/submit" "$bad" >"$work/bad.txt" 2>&1 || status=$?
+  [[ $status == 2 && $(cat "$work/bad.txt") == "submit: no part '$bad' of 4" ]] ||
+    { echo "submit $bad: status $status, $(cat "$work/bad.txt")"; exit 1; }
+done
+[[ -z $(squeue -h) ]] || { squeue; echo "a refused submit left jobs"; exit 1; }
+echo "submit 0, 5, x and 2x refused, nothing submitted"
 started=$(date +%s)
 submit
 wait_queue
@@ -186,6 +195,8 @@ wait_queue
 state=$(job_state "$join_id")
 [[ $state == COMPLETED ]] || { echo "the join after part 3 ended $state"; cat "$work/shared/logs/join.log"; exit 1; }
 echo "parts and join in $(($(date +%s) - started)) s, part 3 run twice"
+logs=$(cd "$work/shared/logs" && echo *)
+[[ $logs == "join.log part-1.log part-2.log part-3.log part-4.log" ]] || { echo "logs: $logs"; exit 1; }
 
 # The joined file against one process: as many frames, the same sound sample for sample.
 frames() { ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "$1"; }
