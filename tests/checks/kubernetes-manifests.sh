@@ -84,7 +84,7 @@ class Api(http.server.BaseHTTPRequestHandler):
             log.write(state + "\n")
         if self.headers.get("Authorization") != "Bearer secret-token":
             return self.answer(401, {"kind": "Status", "code": 401})
-        if self.path != "/apis/batch/v1/namespaces/render/jobs/signalred-parts":
+        if state == "absent" or self.path != "/apis/batch/v1/namespaces/render/jobs/signalred-parts":
             return self.answer(404, {"kind": "Status", "code": 404})
         self.answer(200, {"kind": "Job", "apiVersion": "batch/v1",
                           "metadata": {"name": "signalred-parts", "namespace": "render"},
@@ -119,7 +119,20 @@ run_join() {
     SERVICE_ACCOUNT=$work/account timeout 120 sh "$work/join.sh") >"$work/join.log" 2>&1
 }
 
+# With no Job signalred-parts (the join applied alone, or the parts' Job deleted) the
+# join goes on at once with the parts there are.
+echo absent >"$work/state"
+if run_join || ! grep -q "no Job signalred-parts" "$work/join.log" ||
+  ! grep -q "parts missing from $work/shared/parts: 3 (of 4)" "$work/join.log"; then
+  cat "$work/join.log"
+  echo "the join without the parts' Job did not name part 3"
+  exit 1
+fi
+echo "without the parts' Job the join looked once and said: $(tail -n 1 "$work/join.log" | cut -c1-60)..."
+: >"$work/requests"
+
 # While the parts' Job runs the join waits; once it has failed, the join names part 3.
+echo running >"$work/state"
 (sleep 4 && echo failed >"$work/state") &
 if run_join; then
   cat "$work/join.log"
