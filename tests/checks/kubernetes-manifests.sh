@@ -41,6 +41,19 @@ cleanup() {
 trap cleanup EXIT
 node "$here/kubernetes-manifests.mjs" "$schema" "$deploy/kubernetes" "$work/pods"
 
+# The image's packages are Debian's (as apt here knows them, where its lists are), and its
+# package file is named as scripts/package names it.
+containerfile=$deploy/kubernetes/Containerfile
+grep -q '^FROM debian:bookworm' "$containerfile" || { echo "the image is not built on Debian 12"; exit 1; }
+grep -q 'COPY signalred_\*\.deb ' "$containerfile" || { echo "the image takes no signalred_*.deb"; exit 1; }
+if apt-cache show debianutils >/dev/null 2>&1; then
+  for package in $(sed -n '/apt-get install/,/&& rm/p' "$containerfile" | tr -s '\\ ' '\n' |
+    grep -E '^[a-z0-9][a-z0-9.+-]+$' | grep -v -x -e apt-get -e install -e rm); do
+    apt-cache show --no-all-versions "$package" >/dev/null 2>&1 || { echo "the image's package $package is not in Debian"; exit 1; }
+  done
+  echo "the image's packages are Debian's"
+fi
+
 # The pods' scripts with the volume's mount point in this folder, the image's program on
 # PATH, a small capture of about a second in 4 parts.
 mkdir "$work/bin" "$work/shared"
