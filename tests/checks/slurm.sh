@@ -172,8 +172,14 @@ for bad in 0 5 x 2x; do
   [[ $status == 2 && $(cat "$work/bad.txt") == "submit: no part '$bad' of 4" ]] ||
     { echo "submit $bad: status $status, $(cat "$work/bad.txt")"; exit 1; }
 done
+for bad in 0 1001 4x 99999999999999999999; do
+  status=0
+  SIGNALRED_PARTS=$bad "$deploy/slurm/submit" >"$work/bad.txt" 2>&1 || status=$?
+  [[ $status == 2 && $(cat "$work/bad.txt") == "submit: SIGNALRED_PARTS must be 1 to 1000, not '$bad'" ]] ||
+    { echo "SIGNALRED_PARTS=$bad: status $status, $(cat "$work/bad.txt")"; exit 1; }
+done
 [[ -z $(squeue -h) ]] || { squeue; echo "a refused submit left jobs"; exit 1; }
-echo "submit 0, 5, x and 2x refused, nothing submitted"
+echo "submit 0, 5, x and 2x of 4 parts refused, and 0, 1001, 4x and 20 digits of parts, nothing submitted"
 started=$(date +%s)
 submit
 wait_queue
