@@ -151,6 +151,10 @@ options="--size 160x120 --fps 30 --from 20 --to 20.2"
 "$capture" --assets "$assets" $options --output "$work/one.mp4" 2>/dev/null
 # shellcheck disable=SC2086
 "$capture" --assets "$assets" $options --hashes "$work/one.txt" 2>/dev/null
+# The same four parts in processes here: each part is its own H.264 stream, so the joined
+# MP4's pictures are compared, decoded, with these.
+# shellcheck disable=SC2086
+"$capture" --assets "$assets" $options --jobs 4 --output "$work/jobs.mp4" 2>/dev/null
 
 # Task 3 fails once, as a node that went away would leave it: the join still runs, names
 # part 3, and running part 3 again with the join completes the capture.
@@ -212,7 +216,10 @@ ffmpeg -v error -i "$work/one.mp4" -map 0:a -f s16le - >"$work/one.pcm"
 ffmpeg -v error -i "$work/shared/show.mp4" -map 0:a -f s16le - >"$work/joined.pcm"
 [[ -s $work/one.pcm ]] || { echo "no sound decoded from one process's capture"; exit 1; }
 cmp "$work/one.pcm" "$work/joined.pcm" || { echo "the joined sound differs from one process's"; exit 1; }
-echo "joined MP4: $(frames "$work/one.mp4") frames as in one process, sound equal sample for sample ($(stat -c %s "$work/one.pcm") bytes)"
+ffmpeg -v error -i "$work/jobs.mp4" -map 0:v -f framemd5 - | grep -v '^#' >"$work/jobs.md5"
+ffmpeg -v error -i "$work/shared/show.mp4" -map 0:v -f framemd5 - | grep -v '^#' >"$work/joined.md5"
+cmp "$work/jobs.md5" "$work/joined.md5" || { echo "the joined pictures differ from those of --jobs 4"; exit 1; }
+echo "joined MP4: $(frames "$work/one.mp4") frames as in one process, decoded equal to --jobs 4's, sound equal sample for sample ($(stat -c %s "$work/one.pcm") bytes)"
 
 # The frames drawn by the tasks, hash for hash: the same recipe making a hash file.
 rm -rf "$work/shared"
