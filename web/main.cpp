@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Entry point of the browser build: the show's own start-up (the page calls main after
-// its start button; page.js handles the end), the page's ways into the running show, and
+// Entry point of the browser build: the show's own start-up on the music's clock (the page
+// calls main after its start button; page.js handles the end), the page's ways in, and
 // the still frames the browser tests render and read back.
 #include "platform/counter.h"
 #include "runtime/demo.h"
@@ -22,8 +22,17 @@ EM_JS(void, notePageArguments, (int argc, char** argv), {
         Module.programArguments.push(UTF8ToString(HEAP32[(argv >> 2) + i]));
 });
 
+// The music's position as heard, in nanoseconds (pagehooks.js): the show's clock.
+EM_JS(double, audioClockNanoseconds, (), { return Module.audioClockNanoseconds(); });
+
+static int64_t readAudioClock() {
+    return int64_t(audioClockNanoseconds());
+}
+
 int main(int argc, char** argv) {
     notePageArguments(argc, argv);
+    // The picture follows the music even when the browser plays it late.
+    counterOverride(readAudioClock, 1000000000);
     return demoMain(argc, argv);
 }
 
