@@ -51,6 +51,13 @@ EMSCRIPTEN_KEEPALIVE void webEndIfDue() {
     if (double(clock.skipCount) + clock.sum + sinceLast >= showEndTime) endShow();
 }
 
+// The show's idle step (its clock read) right before each frame is drawn: a busy page
+// may run its frames with no idle call between them, and the picture must be of the
+// music heard when it is drawn, not of the last idle call.
+EMSCRIPTEN_KEEPALIVE void webBeforeFrame() {
+    onIdle();
+}
+
 // A key of the show's keyboard ('+' or ESC) for the page's touch gestures.
 EMSCRIPTEN_KEEPALIVE void webKey(int key) {
     onKeyboard(static_cast<unsigned char>(key), 0, 0);

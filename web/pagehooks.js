@@ -26,6 +26,10 @@
   // The show reads no mouse: a touch on the picture is left to the browser, which turns
   // a tap into a click (full screen) and cancels nothing.
   GLUT.touchHandler = () => {};
+  // Each frame shows the clock as it is when it is drawn.
+  Module.preMainLoop = () => {
+    if (GLUT.idleFunc) callUserCallback(() => _webBeforeFrame());
+  };
   // After the end: no more idle calls or frames (the page removes the key listeners).
   Module.stopShow = () => {
     GLUT.idleFunc = null;
@@ -40,7 +44,9 @@
   // origin, never going back. The browser asks SDL's audio node for each buffer
   // (`onaudioprocess`) and says when it will be played (`playbackTime`), so the frame
   // heard at audio time t is the count of frames handed over before the latest buffer
-  // plus t less that buffer's playback time. When the browser plays a buffer late
+  // plus t less that buffer's playback time, up to its length. (The buffers of a page
+  // late by a second come in a burst; Chromium plays the latest of them, not all in
+  // turn.) When the browser plays a buffer late
   // (a busy page), the music falls behind the audio time, and so does this clock:
   // the picture follows the music. The count starts at the first reading, which the
   // show takes right after it starts the music (its first frame is in the next buffer).

@@ -278,7 +278,7 @@ test('the start, end and failure screens scroll when taller than a small or zoom
         return { top: box.top, bottom: box.bottom };
       }, id, button);
       assert.ok(bottom.top >= 0 && bottom.bottom <= height, `${what}: the button at ${JSON.stringify(bottom)}`);
-      if (id === 'start' && width === 320) assert.ok(top.tall, `${what} fits: the test shows nothing`);
+      if (id === 'start') assert.ok(top.tall, `${what} fits: the test shows nothing`);
     }
     for (const opened of [{ context }, ended, failed]) await opened.context.close();
   }

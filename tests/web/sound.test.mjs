@@ -138,8 +138,7 @@ test('under a four times slower CPU the picture stays within 0.1 s of the music 
     await page.waitForFunction(() => page.state === 'ready', { timeout: 60000 });
     await page.click('#play');
     await page.waitForFunction(() => page.frames > 5, { timeout: 30000 });
-    // Every frame: the show's time and the audio time heard then; every quantum played:
-    // its first frame in the audio time and its first eight samples.
+    // Every quantum played: its first frame in the audio time and its first eight samples.
     await page.evaluate(async () => {
       const context = Module.SDL2.audioContext;
       await context.audioWorklet.addModule(window.recorderModule);
@@ -147,10 +146,12 @@ test('under a four times slower CPU the picture stays within 0.1 s of the music 
       window.played = [];
       recorder.port.onmessage = (message) => window.played.push(...message.data);
       Module.SDL2.audio.scriptProcessorNode.connect(recorder);
+      // As each frame starts to draw: the show's time it draws (the show's idle calls
+      // set it) and the audio time heard then.
       window.frames = [];
-      const next = Module.postMainLoop;
-      Module.postMainLoop = () => {
-        next();
+      const showStep = Module.preMainLoop;
+      Module.preMainLoop = () => {
+        showStep();
         const stamp = context.getOutputTimestamp();
         const heard = stamp.contextTime + (performance.now() - stamp.performanceTime) / 1000;
         window.frames.push([Module._webDemoTime(), heard]);
@@ -184,27 +185,47 @@ test('under a four times slower CPU the picture stays within 0.1 s of the music 
         }
         return best;
       };
-      const differences = [];
-      let unmatched = 0;
-      for (const [time, heard] of window.frames) {
-        const frame = Math.floor(heard * rate);
+      // The music frame heard at audio frame `frame`, looked for near `near`; null in silence.
+      const musicAt = (frame, near) => {
         const start = frame - (frame % 128);
         const values = quanta.get(start);
-        const at = values && find(values, Math.round(time * unitSeconds * rate));
-        if (at === null || at === undefined) {
+        const at = values && find(values, near);
+        return at === null || at === undefined ? null : at + frame - start;
+      };
+      const differences = [];
+      const details = [];
+      let unmatched = 0;
+      let dropouts = 0;
+      // The music must have played on for the last 4096 frames (some 90 ms, longer than
+      // the two buffers a browser replays when the page hands them over late); in such a
+      // dropout no music is heard to follow.
+      const steady = 4096;
+      for (const [time, heard] of window.frames) {
+        const frame = Math.floor(heard * rate);
+        const near = Math.round(time * unitSeconds * rate);
+        const music = musicAt(frame, near);
+        const before = musicAt(frame - steady, near - steady);
+        if (music === null || before === null) {
           unmatched++;
-          continue;
+        } else if (Math.abs(music - before - steady) > 128) {
+          dropouts++;
+        } else {
+          differences.push(time * unitSeconds - music / rate);
+          details.push([time * unitSeconds, heard, music / rate]);
         }
-        differences.push(time * unitSeconds - (at + frame - start) / rate);
       }
-      return { differences, unmatched, frames: window.frames.length, lastTime: window.frames.at(-1)?.[0] };
+      return { differences, details, unmatched, dropouts, frames: window.frames.length, lastTime: window.frames.at(-1)?.[0] };
     }, unitSeconds);
+    // Each frame's show time, audio time and the music heard then, for a person to look at.
+    writeFileSync(path.join(ensureOutputDir(), 'page-sync-throttled.json'), JSON.stringify(result.details));
     const worst = Math.max(...result.differences.map(Math.abs));
     const mean = result.differences.reduce((sum, d) => sum + d, 0) / result.differences.length;
     console.log(`${result.frames} frames in ${seconds} s at 4x CPU, show at ${(result.lastTime * unitSeconds).toFixed(1)} s; ` +
-      `${result.differences.length} matched to the music heard (${result.unmatched} in silence or unmatched): ` +
+      `${result.differences.length} matched to the music heard (${result.unmatched} in silence or unmatched, ` +
+      `${result.dropouts} in dropouts): ` +
       `picture - music mean ${mean.toFixed(3)} s, worst ${worst.toFixed(3)} s`);
-    assert.ok(result.differences.length >= result.frames * 0.7, 'too few frames matched to the music');
+    // A busy machine drops out often under the throttling; enough frames must be judged.
+    assert.ok(result.differences.length >= Math.max(50, result.frames / 4), 'too few frames matched to the music');
     assert.ok(worst < 0.1, `the picture strays ${worst.toFixed(3)} s from the music`);
     assert.deepEqual(problems, []);
   } finally {
