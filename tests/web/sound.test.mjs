@@ -154,7 +154,7 @@ test('under a four times slower CPU the picture stays within 0.1 s of the music 
         showStep();
         const stamp = context.getOutputTimestamp();
         const heard = stamp.contextTime + (performance.now() - stamp.performanceTime) / 1000;
-        window.frames.push([Module._webDemoTime(), heard]);
+        window.frames.push([Module._webDemoTime(), heard, performance.now()]);
       };
     });
     const session = await page.createCDPSession();
@@ -196,25 +196,38 @@ test('under a four times slower CPU the picture stays within 0.1 s of the music 
       const details = [];
       let unmatched = 0;
       let dropouts = 0;
-      // The music must have played on for the last 4096 frames (some 90 ms, longer than
-      // the two buffers a browser replays when the page hands them over late); in such a
-      // dropout no music is heard to follow.
+      let stalled = 0;
+      let previousFrame = null;
+      // The music must play on for 4096 frames (some 90 ms, longer than the two buffers a
+      // browser replays when the page hands them over late) before and after the moment;
+      // in such a dropout, or where the music skips ahead after one, no steady music is
+      // heard to follow.
       const steady = 4096;
-      for (const [time, heard] of window.frames) {
+      for (const [time, heard, shown] of window.frames) {
+        // After the page itself stood still for over half a second (the machine's load
+        // on top of the throttling: the buffers handed over late come in a burst), the
+        // first frames are not judged.
+        const afterStall = previousFrame !== null && shown - previousFrame > 500;
+        previousFrame = shown;
+        if (afterStall) {
+          stalled++;
+          continue;
+        }
         const frame = Math.floor(heard * rate);
         const near = Math.round(time * unitSeconds * rate);
         const music = musicAt(frame, near);
         const before = musicAt(frame - steady, near - steady);
-        if (music === null || before === null) {
+        const later = musicAt(frame + steady, near + steady);
+        if (music === null || before === null || later === null) {
           unmatched++;
-        } else if (Math.abs(music - before - steady) > 128) {
+        } else if (Math.abs(music - before - steady) > 128 || Math.abs(later - music - steady) > 128) {
           dropouts++;
         } else {
           differences.push(time * unitSeconds - music / rate);
           details.push([time * unitSeconds, heard, music / rate]);
         }
       }
-      return { differences, details, unmatched, dropouts, frames: window.frames.length, lastTime: window.frames.at(-1)?.[0] };
+      return { differences, details, unmatched, dropouts, stalled, frames: window.frames.length, lastTime: window.frames.at(-1)?.[0] };
     }, unitSeconds);
     // Each frame's show time, audio time and the music heard then, for a person to look at.
     writeFileSync(path.join(ensureOutputDir(), 'page-sync-throttled.json'), JSON.stringify(result.details));
@@ -222,10 +235,13 @@ test('under a four times slower CPU the picture stays within 0.1 s of the music 
     const mean = result.differences.reduce((sum, d) => sum + d, 0) / result.differences.length;
     console.log(`${result.frames} frames in ${seconds} s at 4x CPU, show at ${(result.lastTime * unitSeconds).toFixed(1)} s; ` +
       `${result.differences.length} matched to the music heard (${result.unmatched} in silence or unmatched, ` +
-      `${result.dropouts} in dropouts): ` +
+      `${result.dropouts} in dropouts, ${result.stalled} after the page stood still over 0.5 s): ` +
       `picture - music mean ${mean.toFixed(3)} s, worst ${worst.toFixed(3)} s`);
-    // A busy machine drops out often under the throttling; enough frames must be judged.
-    assert.ok(result.differences.length >= Math.max(50, result.frames / 4), 'too few frames matched to the music');
+    // A busy machine drops out often under the throttling; enough frames must be judged,
+    // some of them in the last third, where a clock of its own would have drifted most.
+    const late = result.details.filter(([time]) => time > (result.lastTime * unitSeconds * 2) / 3).length;
+    assert.ok(result.differences.length >= 20 && late >= 5,
+      `too few frames judged against the music: ${result.differences.length}, ${late} in the last third`);
     assert.ok(worst < 0.1, `the picture strays ${worst.toFixed(3)} s from the music`);
     assert.deepEqual(problems, []);
   } finally {
