@@ -213,6 +213,8 @@ test('the end screen is worked by the keyboard and plays the show again at once 
   await page.keyboard.press('Space');
   await page.waitForFunction(() => page.state === 'playing' && page.runs === 3, { timeout: 30000 });
   assert.deepEqual(unexpected(problems), []);
+  // Chromium's notice on SDL's audio node comes once each time the show starts.
+  assert.ok(problems.filter((text) => allowedConsole[0].test(text)).length <= 3, problems.join(' | '));
   await context.close();
 });
 
