@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Entry point of the browser build: the show's own start-up (the page calls main after
-// its start button; page.js handles the end), the page's ways into the running show, and
+// Entry point of the browser build: the show's own start-up on the music's clock (the page
+// calls main after its start button; page.js handles the end), the page's ways in, and
 // the still frames the browser tests render and read back.
 #include "platform/counter.h"
 #include "runtime/demo.h"
@@ -22,8 +22,17 @@ EM_JS(void, notePageArguments, (int argc, char** argv), {
         Module.programArguments.push(UTF8ToString(HEAP32[(argv >> 2) + i]));
 });
 
+// The music's position as heard, in nanoseconds (pagehooks.js): the show's clock.
+EM_JS(double, audioClockNanoseconds, (), { return Module.audioClockNanoseconds(); });
+
+static int64_t readAudioClock() {
+    return int64_t(audioClockNanoseconds());
+}
+
 int main(int argc, char** argv) {
     notePageArguments(argc, argv);
+    // The picture follows the music even when the browser plays it late.
+    counterOverride(readAudioClock, 1000000000);
     return demoMain(argc, argv);
 }
 
@@ -40,6 +49,13 @@ EMSCRIPTEN_KEEPALIVE void webEndIfDue() {
     if (clock.counterFrequency == 0) return;
     double sinceLast = double(performanceCounter() - clock.currentCounter) * double(clock.rate);
     if (double(clock.skipCount) + clock.sum + sinceLast >= showEndTime) endShow();
+}
+
+// The show's idle step (its clock read) right before each frame is drawn: a busy page
+// may run its frames with no idle call between them, and the picture must be of the
+// music heard when it is drawn, not of the last idle call.
+EMSCRIPTEN_KEEPALIVE void webBeforeFrame() {
+    onIdle();
 }
 
 // A key of the show's keyboard ('+' or ESC) for the page's touch gestures.

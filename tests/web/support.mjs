@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Shared pieces of the browser tests: the page server (scripts/serve-web), headless
-// Chromium through puppeteer-core, and picture comparison done by the browser's decoder.
+// Chromium through puppeteer-core, picture comparison done by the browser's decoder, the
+// data package's table of files, and axe-core's accessibility check.
 import { spawn } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { mkdirSync, readFileSync } from 'node:fs';
@@ -16,6 +17,39 @@ export const outputDir = path.join(root, 'build/web-test-output');
 
 const require = createRequire(path.join(depsDir, 'node/'));
 const puppeteer = require('puppeteer-core');
+
+// Where the file `name` (t80.3ds, tembrix2.mp3, ...) lies in signalred.data: { start, end }
+// in bytes, from the package table in signalred.js.
+export function packagedFile(name) {
+  const script = readFileSync(path.join(webDir, 'signalred.js'), 'utf8');
+  const match = script.match(new RegExp(`"filename":\\s*"/${name.replace('.', '\\.')}",\\s*"start":\\s*(\\d+),\\s*"end":\\s*(\\d+)`));
+  if (!match) throw new Error(`${name} is not in the data package's table`);
+  return { start: Number(match[1]), end: Number(match[2]) };
+}
+
+// Runs axe-core over the page as it is; resolves to its violations of any impact, each
+// as "rule (impact): the elements".
+export async function accessibilityViolations(page) {
+  if (!(await page.evaluate(() => typeof window.axe === 'object'))) {
+    await page.addScriptTag({ path: require.resolve('axe-core/axe.min.js') });
+  }
+  const violations = await page.evaluate(async () =>
+    (await window.axe.run(document, { resultTypes: ['violations'] })).violations.map((rule) =>
+      `${rule.id} (${rule.impact}): ${rule.nodes.map((node) => node.target.join(' ')).join(', ')}`));
+  return violations;
+}
+
+// Before the page's own script: every text the page's status region announces, in order,
+// in window.announced.
+export function recordAnnouncements() {
+  window.announced = [];
+  document.addEventListener('DOMContentLoaded', () => {
+    const region = document.getElementById('announcer');
+    new MutationObserver(() => {
+      if (region.textContent !== '') window.announced.push(region.textContent);
+    }).observe(region, { childList: true, characterData: true, subtree: true });
+  });
+}
 
 // Starts scripts/serve-web on a free port; resolves to { url, stop }.
 export function startServer() {

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The page as visitors meet it in headless Chromium: the keyboard on every screen, touch,
 // calm mode, the loading figure, "Watch again", the end in a hidden tab, a clean console,
-// every failure with its advice and retry, and the site folder a host receives.
+// every failure with its advice and retry (damaged files among them), and the site folder
+// a host receives.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { ensureOutputDir, launchBrowser, startServer, webDir } from './support.mjs';
+import { createHash } from 'node:crypto';
+import { ensureOutputDir, launchBrowser, packagedFile, startServer, webDir } from './support.mjs';
 
 // Console messages nothing can be done about: Chromium's notice on SDL's audio output.
 const allowedConsole = [/ScriptProcessorNode is deprecated/];
@@ -211,6 +213,8 @@ test('the end screen is worked by the keyboard and plays the show again at once 
   await page.keyboard.press('Space');
   await page.waitForFunction(() => page.state === 'playing' && page.runs === 3, { timeout: 30000 });
   assert.deepEqual(unexpected(problems), []);
+  // Chromium's notice on SDL's audio node comes once each time the show starts.
+  assert.ok(problems.filter((text) => allowedConsole[0].test(text)).length <= 3, problems.join(' | '));
   await context.close();
 });
 
@@ -283,9 +287,41 @@ test('a whole visit leaves nothing in the console but the audio notice', async (
   await context.close();
 });
 
+// The site's files as a host with damaged copies serves them: name -> bytes.
+const siteFile = (name) => readFileSync(path.join(webDir, name));
+const dataSize = siteFile('signalred.data').length;
+// The data with the model t80.3ds damaged inside it (its main chunk claims more bytes than
+// the file holds), and a files.json that vouches for that copy: the program itself meets
+// the damage.
+function brokenModelSite() {
+  const data = Buffer.from(siteFile('signalred.data'));
+  const model = packagedFile('t80.3ds');
+  data.writeUInt32LE(0x7fffffff, model.start + 2);
+  const manifest = JSON.parse(siteFile('files.json'));
+  manifest['signalred.data'] = {
+    size: data.length, sha256: createHash('sha256').update(data).digest('hex'),
+  };
+  return { 'signalred.data': data, 'files.json': Buffer.from(JSON.stringify(manifest)) };
+}
+const damagedSites = {
+  // The music cut off, the models whole.
+  truncated: () => ({ 'signalred.data': siteFile('signalred.data').subarray(0, 1700000) }),
+  half: () => ({ 'signalred.data': siteFile('signalred.data').subarray(0, dataSize >> 1) }),
+  // Every byte there, one of them changed.
+  changed: () => {
+    const data = Buffer.from(siteFile('signalred.data'));
+    data[dataSize - 1000] ^= 0x40;
+    return { 'signalred.data': data };
+  },
+  wasm: () => ({ 'signalred.wasm': siteFile('signalred.wasm').subarray(0, 100000) }),
+  manifest: () => ({ 'files.json': Buffer.from('{"signalred.wasm": {"size": 12') }),
+  model: brokenModelSite,
+};
+const damagedAdvice = /^The site's copy of the show is damaged, not your browser: reload .* copied to the site again\.$/;
+
 // [what goes wrong, how, what the page must say, what it advises, the page's state after
-// the retry once the fault is gone ('failed' where it stays)]. All but 'nocontext' fail
-// while loading; it fails after the start button.
+// the retry once the fault is gone ('failed' where it stays)]. All but 'nocontext' and
+// 'model' fail while loading, before the start button is offered; those two after it.
 const failures = [
   ['no WebGL', 'webgl', /cannot draw the show: WebGL/, /hardware acceleration/, 'failed'],
   ['WebGL refused to the program', 'nocontext',
@@ -293,7 +329,20 @@ const failures = [
   ['opened as a file', 'file', /opened as a file/, /scripts\/serve-web/, 'failed'],
   ['the data missing', 'signalred.data', /missing: signalred\.data \(404/, /Reload/, 'ready'],
   ['the program missing', 'signalred.js', /missing: signalred\.js/, /Reload/, 'ready'],
-  ['a broken program', 'broken', /signalred\.wasm is damaged \(.*\)/, /Reload/, 'ready'],
+  ['the manifest missing', 'files.json', /missing: files\.json \(404/, /Reload/, 'ready'],
+  ['the data cut after the models', 'truncated',
+    new RegExp(`^The site's copy of signalred\\.data is damaged: it holds 1700000 bytes of the ${dataSize} it should\\.$`),
+    damagedAdvice, 'ready'],
+  ['half the data', 'half', /^The site's copy of signalred\.data is damaged: it holds \d+ bytes/,
+    damagedAdvice, 'ready'],
+  ['one byte of the data changed', 'changed',
+    /^The site's copy of signalred\.data is damaged: its content differs/, damagedAdvice, 'ready'],
+  ['a broken program', 'wasm', /^The site's copy of signalred\.wasm is damaged: it holds 100000 bytes/,
+    damagedAdvice, 'ready'],
+  ['a damaged manifest', 'manifest', /^The site's copy of files\.json is damaged\.$/, damagedAdvice, 'ready'],
+  ['a damaged model the manifest vouches for', 'model',
+    /^The show stopped with status 1\. The show's data \(signalred\.data\) is damaged: damaged 3ds file: t80\.3ds\.$/,
+    damagedAdvice, 'ready'],
 ];
 
 for (const [what, how, message, advice, afterRetry] of failures) {
@@ -313,21 +362,23 @@ for (const [what, how, message, advice, afterRetry] of failures) {
       }
       if (how === 'file') return;
       await page.setRequestInterception(true);
-      const wasm = readFileSync(path.join(webDir, 'signalred.wasm'));
+      const damaged = damagedSites[how]?.();
       page.on('request', (request) => {
         if (!breaking) return request.continue();
-        if (how === 'broken' && request.url().endsWith('signalred.wasm')) {
-          return request.respond({ status: 200, contentType: 'application/wasm', body: wasm.subarray(0, 100000) });
-        }
-        if (request.url().endsWith(how)) return request.respond({ status: 404, body: 'File not found' });
+        const name = path.basename(new URL(request.url()).pathname);
+        if (damaged?.[name]) return request.respond({ status: 200, body: damaged[name] });
+        if (name === how) return request.respond({ status: 404, body: 'File not found' });
         return request.continue();
       });
     };
     const url = how === 'file' ? pathToFileURL(path.join(webDir, 'index.html')).href : undefined;
-    const { page, context, problems } = await openPage(fault, url, how === 'nocontext');
-    if (how === 'nocontext') await page.click('#play');
+    const afterStart = how === 'nocontext' || how === 'model';
+    const { page, context, problems } = await openPage(fault, url, afterStart);
+    if (afterStart) await page.click('#play');
     await page.waitForFunction(() => page.state === 'failed', { timeout: 60000 });
-    if (how === 'nocontext') assert.equal(await page.evaluate(() => page.exitStatus), 1);
+    if (afterStart) assert.equal(await page.evaluate(() => page.exitStatus), 1);
+    // The start button was never offered for a file found damaged.
+    if (how in damagedSites && !afterStart) assert.equal(await page.evaluate(() => page.runs), 0);
     await shot(page, `page-failed-${how.replace(/\W/g, '-')}.png`);
     assert.match(await page.$eval('#failure-text', (element) => element.textContent), message);
     assert.match(await page.$eval('#failure-advice', (element) => element.textContent), advice);
@@ -338,8 +389,10 @@ for (const [what, how, message, advice, afterRetry] of failures) {
     await Promise.all([page.waitForNavigation(), page.keyboard.press('Enter')]);
     await page.waitForFunction((state) => page.state === state, { timeout: 60000 }, afterRetry);
     if (afterRetry === 'ready') assert.equal(await page.$eval('#play', (button) => button.disabled), false);
-    // What the browser itself says of a missing file is its business; the page adds nothing.
-    const own = unexpected(problems).filter((text) => !/Failed to load resource|net::ERR_/.test(text));
+    // What the browser itself says of a missing file is its business; the page adds nothing
+    // (the program's own message goes to the console as well as to the screen).
+    const own = unexpected(problems).filter((text) => !/Failed to load resource|net::ERR_/.test(text) &&
+      !(how === 'model' && text === 'damaged 3ds file: t80.3ds'));
     assert.deepEqual(own, []);
     await context.close();
   });
@@ -363,15 +416,21 @@ test('in a Chromium with WebGL switched off the page says so before it loads the
   }
 });
 
-test('the site folder holds the page, the program, its data and the icon, nothing else', () => {
+test('the site folder holds the page, the program, its data, their sizes and digests and the icon, nothing else', () => {
   const entries = readdirSync(webDir).sort();
-  assert.deepEqual(entries, ['icon.svg', 'index.html', 'page.css', 'page.js', 'signalred.data',
-    'signalred.js', 'signalred.wasm']);
+  assert.deepEqual(entries, ['files.json', 'icon.svg', 'index.html', 'page.css', 'page.js',
+    'signalred.data', 'signalred.js', 'signalred.wasm']);
+  const manifest = JSON.parse(readFileSync(path.join(webDir, 'files.json'), 'utf8'));
+  assert.deepEqual(Object.keys(manifest).sort(), ['signalred.data', 'signalred.wasm']);
+  for (const [name, entry] of Object.entries(manifest)) {
+    const bytes = siteFile(name);
+    assert.deepEqual(entry, { size: bytes.length, sha256: createHash('sha256').update(bytes).digest('hex') });
+  }
   const html = readFileSync(path.join(webDir, 'index.html'), 'utf8');
   const script = readFileSync(path.join(webDir, 'page.js'), 'utf8');
   const referenced = [...html.matchAll(/(?:href|src)="([^"]+)"/g)].map((match) => match[1]);
-  const loaded = [...script.matchAll(/'(signalred\.\w+)'/g)].map((match) => match[1]);
-  assert.equal(loaded.length, 3);
+  const loaded = [...script.matchAll(/'(signalred\.\w+|files\.json)'/g)].map((match) => match[1]);
+  assert.equal(loaded.length, 4);
   for (const name of [...referenced, ...loaded]) {
     assert.ok(entries.includes(name), `${name} is referenced but not in the folder`);
   }

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The page's side of the show: loads the program and its data with a progress figure,
-// starts a fresh instance of it on each start button, full screen on a click, tap or 'f',
-// the end screen on exit, and a failure screen that says what to do.
+// The page's side of the show: loads the program and its data with a progress figure and
+// checks them against files.json, starts a fresh instance of it on each start button, full
+// screen on a click, tap or 'f', the sound resumed on a key or click where the browser
+// holds it back, the end screen on exit, a failure screen that says what to do, and each
+// change of screen announced to screen readers.
 'use strict';
 
 const page = {
@@ -11,8 +13,9 @@ const page = {
   state: 'loading',
   // The exit status of the last run; null while it runs.
   exitStatus: null,
-  // The program's last line on standard output (its message when it fails).
-  lastLine: '',
+  // The program's last lines on standard output and standard error, in order (its
+  // message when it fails).
+  messages: [],
   // The arguments the current run was started with (after the program's name).
   arguments: null,
   // Runs started since the page loaded.
@@ -22,6 +25,8 @@ const page = {
 const programFile = 'signalred.wasm';
 const dataFile = 'signalred.data';
 const scriptFile = 'signalred.js';
+// The exact size and SHA-256 of the program and the data, written by the build.
+const manifestFile = 'files.json';
 // '+' as the show's keyboard handler receives it.
 const keyPlus = 43;
 // A horizontal move of at least this many CSS pixels is a swipe, not a tap.
@@ -46,14 +51,35 @@ function fail(message, advice) {
   if (program) stopProgram(program);
   element('failure-text').textContent = message;
   element('failure-advice').textContent = advice;
-  showScreen('failure');
+  showScreen('failure', `${message} ${advice}`);
 }
 
-// A file that could not be fetched or used; its message says which and why.
-class LoadError extends Error {}
+// A file that could not be fetched or used; its message says which and why, and
+// `advice` what to do.
+class LoadError extends Error {
+  constructor(message, advice = missingAdvice) {
+    super(message);
+    this.advice = advice;
+  }
+}
 
-function showScreen(id) {
+// Says `text` to screen readers once (a polite status region).
+function announce(text) {
+  element('announcer').textContent = text;
+}
+
+// Shows the screen `id` (null: the picture alone) and announces `announcement`. The
+// page's one heading heads the screen shown; the flash warning and the calm choice go
+// to the start or the end screen, above its button.
+function showScreen(id, announcement) {
   for (const screen of document.querySelectorAll('.screen')) screen.hidden = screen.id !== id;
+  const title = element('title');
+  const titled = id === 'start' || id === 'end' || id === 'failure';
+  if (titled) element(id).prepend(title);
+  else element('stage').prepend(title);
+  title.classList.toggle('unseen', !titled);
+  if (id === 'start' || id === 'end') element(id).querySelector('button').before(element('choice'));
+  if (announcement) announce(announcement);
   // The screen's button takes the keyboard, so Enter or Space presses it at once.
   const button = id && element(id).querySelector('button');
   if (button && !button.disabled) button.focus();
@@ -88,6 +114,7 @@ function stopProgram(instance) {
     target.removeEventListener(type, listener, options);
   const sound = instance.SDL2?.audioContext;
   if (sound && sound.state !== 'closed') sound.close();
+  element('sound-blocked').hidden = true;
   if (document.fullscreenElement) document.exitFullscreen();
 }
 
@@ -101,18 +128,27 @@ function freshCanvas(previous) {
   return canvas;
 }
 
+// Keeps a line the program wrote (the last few are its message when it fails).
+function noteMessage(text) {
+  if (text.trim() === '') return;
+  page.messages.push(text.trim());
+  page.messages.splice(0, page.messages.length - 4);
+}
+
 // A new instance of the program on a fresh canvas, ready for callMain.
 function createProgram() {
   const canvas = freshCanvas(program);
   return createSignalRed({
     canvas,
     print: (text) => {
-      page.lastLine = text;
+      noteMessage(text);
       console.log(text);
     },
     printErr: (text) => {
       // The GL emulation announces itself once per run; this build relies on it knowingly.
-      if (!text.startsWith('WARNING: using emscripten GL')) console.warn(text);
+      if (text.startsWith('WARNING: using emscripten GL')) return;
+      noteMessage(text);
+      console.warn(text);
     },
     instantiateWasm(imports, receive) {
       WebAssembly.instantiate(compiledProgram, imports).then(
@@ -123,7 +159,7 @@ function createProgram() {
     getPreloadedPackage: () => packageData,
     postMainLoop() {
       // "Starting the show" stays until the first frame is there.
-      if (page.frames++ === 0) showScreen(null);
+      if (page.frames++ === 0) showScreen(null, playingAnnouncement);
     },
     // The program ended (exit(): the end of the script, ESC or a failure). The page lives
     // on, so what runs is stopped here; `toThrow` unwinds the program's stack as exit()
@@ -139,6 +175,17 @@ function createProgram() {
 }
 
 const reloadAdvice = 'Reload the page to try again. If it happens again, try another browser.';
+const missingAdvice = 'Reload the page to load it again. If this goes on, the site ' +
+  'is missing the file or holds a broken copy.';
+const damagedAdvice = 'The site\'s copy of the show is damaged, not your browser: reload ' +
+  'the page in a while, and if it stays so, tell the site\'s keeper that the file must be ' +
+  'copied to the site again.';
+const soundAdvice = 'Try again; if it stops the same way, check that the browser may play ' +
+  'sound and has a sound output, or try another browser.';
+const playingAnnouncement = 'The show is playing. Press Escape to end it, plus to jump ' +
+  'ahead, F for full screen.';
+// The program's messages about its data (the models and the music in signalred.data).
+const dataMessage = /3ds file|not a 3ds|can't play the file|file not found|not a regular file|cannot read file|too large/;
 const webglAdvice = 'Turn on hardware acceleration (graphics acceleration) in the ' +
   'browser\'s settings and restart it, or try another browser.';
 
@@ -160,15 +207,17 @@ function finishRun(status, reason) {
     return;
   }
   const message = `The show stopped with status ${status}.`;
+  const said = page.messages.at(-1) ?? '';
   if (!program.ctx) {
     fail(`${message} The browser gave it no WebGL (3D drawing) context.`, webglAdvice);
   } else if (reason?.name !== 'ExitStatus') {
     fail(`${message} ${reason}`, reloadAdvice);
-  } else if (page.lastLine.startsWith('Error(')) {
-    fail(`${message} ${page.lastLine}`, 'Try again; if it stops the same way, check that ' +
-      'the browser may play sound and has a sound output, or try another browser.');
+  } else if (said.startsWith('Error(3)')) {
+    fail(`${message} ${said}`, soundAdvice);
+  } else if (dataMessage.test(said)) {
+    fail(`${message} The show's data (${dataFile}) is damaged: ${said}.`, damagedAdvice);
   } else {
-    fail(`${message} ${page.lastLine}`.trim(), reloadAdvice);
+    fail(`${message} ${said}`.trim(), reloadAdvice);
   }
 }
 
@@ -176,7 +225,7 @@ function showEnd() {
   page.state = 'ended';
   const again = element('again');
   again.disabled = true;
-  showScreen('end');
+  showScreen('end', 'The show is over. You can watch it again, in calm mode or not.');
   // The next run's instance is made while the end screen shows.
   setTimeout(() => prepareNextProgram().then(() => {
     again.disabled = false;
@@ -193,12 +242,15 @@ async function startRun() {
   page.runs++;
   page.frames = 0;
   page.exitStatus = null;
-  page.lastLine = '';
+  page.messages = [];
   page.arguments = ['-window', ...(element('calm').checked ? ['-calm'] : [])];
-  showScreen('starting');
+  showScreen('starting', 'Starting the show\u2026');
   const instance = await nextProgram;
   const AudioContextClass = window.AudioContext ?? window.webkitAudioContext;
-  if (AudioContextClass) instance.SDL2 = { audioContext: new AudioContextClass() };
+  if (AudioContextClass) {
+    instance.SDL2 = { audioContext: new AudioContextClass() };
+    watchSound(instance.SDL2.audioContext);
+  }
   // Two animation frames: the second comes once the frame showing the message is out.
   await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
   if (page.state !== 'starting') return;
@@ -218,11 +270,89 @@ async function startRun() {
   }
 }
 
-// Fetches `name` whole, reporting each chunk's size to `progress`.
-async function fetchBytes(name, progress) {
+// Where the browser holds the sound back (its autoplay rule), the notice over the picture
+// says so and how to start it; the next key, click or touch resumes it, and the show,
+// whose clock is the music's, waits meanwhile. Judged a second after the start, as a
+// context that may play starts suspended for a moment too, and again on each change.
+let soundWatch = null;
+function watchSound(context) {
+  clearTimeout(soundWatch?.timer);
+  soundWatch = { context, judged: false };
+  const judge = () => {
+    if (soundWatch?.context !== context) return;
+    soundWatch.judged = true;
+    const notice = element('sound-blocked');
+    const blocked = page.state === 'playing' && context.state === 'suspended';
+    if (blocked === !notice.hidden) return;
+    notice.hidden = !blocked;
+    if (blocked) {
+      announce('The browser holds the sound back, and the show waits for it: press a key, ' +
+        'or the button "Turn the sound on".');
+    } else if (page.state === 'playing') {
+      announce('The sound is on.');
+      if (document.activeElement === element('sound-on')) program.canvas.focus();
+    }
+  };
+  soundWatch.timer = setTimeout(judge, 1000);
+  context.addEventListener('statechange', () => {
+    if (soundWatch?.judged) judge();
+  });
+}
+
+function resumeSound() {
+  const context = program?.SDL2?.audioContext;
+  if (page.state === 'playing' && context?.state === 'suspended') context.resume().catch(() => {});
+}
+
+// The manifest of the program's and the data's exact sizes and digests.
+async function fetchManifest() {
   let response;
   try {
-    response = await fetch(name);
+    response = await fetch(manifestFile, { cache: 'no-cache' });
+  } catch {
+    throw new LoadError(`${manifestFile} could not be loaded: the connection failed.`);
+  }
+  if (!response.ok) {
+    throw new LoadError(`A file of the show is missing: ${manifestFile} ` +
+      `(${response.status} ${response.statusText}).`.replace(' )', ')'));
+  }
+  let manifest;
+  try {
+    manifest = await response.json();
+  } catch {
+    manifest = null;
+  }
+  const valid = (entry) => Number.isSafeInteger(entry?.size) && /^[0-9a-f]{64}$/.test(entry?.sha256);
+  if (!valid(manifest?.[programFile]) || !valid(manifest?.[dataFile])) {
+    throw new LoadError(`The site's copy of ${manifestFile} is damaged.`, damagedAdvice);
+  }
+  return manifest;
+}
+
+// Throws unless `bytes` are exactly the file `name` of the manifest: its size, and its
+// SHA-256 digest where the browser offers one (a page served over plain HTTP from
+// another machine has none; its size is still checked).
+async function checkFile(name, bytes, manifest) {
+  const expected = manifest[name];
+  if (bytes.length !== expected.size) {
+    throw new LoadError(`The site's copy of ${name} is damaged: it holds ${bytes.length} ` +
+      `bytes of the ${expected.size} it should.`, damagedAdvice);
+  }
+  if (!globalThis.crypto?.subtle) return;
+  const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
+  const hex = [...digest].map((byte) => byte.toString(16).padStart(2, '0')).join('');
+  if (hex !== expected.sha256) {
+    throw new LoadError(`The site's copy of ${name} is damaged: its content differs from ` +
+      'the one the show was built with.', damagedAdvice);
+  }
+}
+
+// Fetches `name` whole, reporting each chunk's size to `progress`, which expects `size`
+// bytes.
+async function fetchBytes(name, size, progress) {
+  let response;
+  try {
+    response = await fetch(name, { cache: 'no-cache' });
   } catch {
     throw new LoadError(`${name} could not be loaded: the connection failed.`);
   }
@@ -230,7 +360,7 @@ async function fetchBytes(name, progress) {
     throw new LoadError(`A file of the show is missing: ${name} ` +
       `(${response.status} ${response.statusText}).`.replace(' )', ')'));
   }
-  progress.expect(name, Number(response.headers.get('Content-Length')) || 0);
+  progress.expect(name, size);
   const reader = response.body.getReader();
   const chunks = [];
   let length = 0;
@@ -256,17 +386,25 @@ async function fetchBytes(name, progress) {
 }
 
 // The loading figure under the start button: megabytes so far, of the total and in per
-// cent when the server gives the sizes.
+// cent once both sizes are known; screen readers hear it in steps of 10 %.
 function loadingProgress() {
   const sizes = new Map();
   let loaded = 0;
+  let announced = 0;
   const megabytes = (bytes) => (bytes / 1e6).toFixed(1);
   const show = () => {
     const total = [...sizes.values()].reduce((sum, size) => sum + size, 0);
     const known = sizes.size === 2 && ![...sizes.values()].includes(0) && loaded <= total;
+    const percent = Math.floor((100 * loaded) / total);
     element('progress').textContent = known
-      ? `${megabytes(loaded)} of ${megabytes(total)} MB (${Math.floor((100 * loaded) / total)} %)`
+      ? `${megabytes(loaded)} of ${megabytes(total)} MB (${percent} %)`
       : `${megabytes(loaded)} MB`;
+    // 100 % is left to the announcement that the show is ready.
+    const step = known ? Math.min(90, percent - (percent % 10)) : 0;
+    if (step > announced) {
+      announced = step;
+      announce(`Loading: ${step} %`);
+    }
   };
   return {
     expect(name, size) {
@@ -317,20 +455,24 @@ async function load() {
   }
   const progress = loadingProgress();
   try {
+    const manifest = await fetchManifest();
     const [programBytes, data] = await Promise.all([
-      fetchBytes(programFile, progress), fetchBytes(dataFile, progress), loadScript(scriptFile)]);
+      fetchBytes(programFile, manifest[programFile].size, progress),
+      fetchBytes(dataFile, manifest[dataFile].size, progress), loadScript(scriptFile)]);
+    await checkFile(programFile, programBytes, manifest);
+    await checkFile(dataFile, data, manifest);
     packageData = data.buffer;
     try {
       compiledProgram = await WebAssembly.compile(programBytes);
     } catch (error) {
-      throw new LoadError(`The program file ${programFile} is damaged (${error.message}).`);
+      throw new LoadError(`The program file ${programFile} is damaged (${error.message}).`,
+        damagedAdvice);
     }
     recordProgramListeners();
     await prepareNextProgram();
   } catch (error) {
     if (error instanceof LoadError) {
-      fail(error.message, 'Reload the page to load it again. If this goes on, the site ' +
-        'is missing the file or holds a broken copy.');
+      fail(error.message, error.advice);
     } else {
       fail(`The show could not be loaded: ${error}.`, reloadAdvice);
     }
@@ -342,6 +484,7 @@ async function load() {
   play.disabled = false;
   play.textContent = 'Start the show';
   element('progress').textContent = '';
+  announce('The show is loaded and ready to start.');
   if (document.activeElement === document.body) play.focus();
 }
 
@@ -363,6 +506,11 @@ element('calm').checked = matchMedia('(prefers-reduced-motion: reduce)').matches
 element('play').addEventListener('click', startRun);
 element('again').addEventListener('click', startRun);
 element('retry').addEventListener('click', () => location.reload());
+element('sound-on').addEventListener('click', resumeSound);
+// Any key, click or touch brings back sound the browser held back (it lets a page start
+// sound only in answer to one).
+for (const type of ['keydown', 'mousedown', 'pointerup', 'touchend'])
+  window.addEventListener(type, resumeSound, true);
 const stage = element('stage');
 stage.addEventListener('click', (event) => {
   if (event.target.id === 'canvas' && page.state === 'playing') toggleFullScreen();
