@@ -2,6 +2,7 @@
 // Entry point of the browser build: the show's own start-up on the music's clock (the page
 // calls main after its start button; page.js handles the end), the page's ways in, and
 // the still frames the browser tests render and read back.
+#include "core/script.h"
 #include "platform/counter.h"
 #include "runtime/demo.h"
 #include "offline/stills.h"
@@ -11,9 +12,6 @@
 
 #include <GL/glut.h>
 #include <emscripten.h>
-
-// The timeline unit at which the script ends (its last segment closes there).
-static const double showEndTime = 34.0;
 
 // Hands the page the arguments as main received them, in Module.programArguments.
 EM_JS(void, notePageArguments, (int argc, char** argv), {
@@ -48,7 +46,7 @@ EMSCRIPTEN_KEEPALIVE void webEndIfDue() {
     const DemoClock& clock = showRun.clock;
     if (clock.counterFrequency == 0) return;
     double sinceLast = double(performanceCounter() - clock.currentCounter) * double(clock.rate);
-    if (double(clock.skipCount) + clock.sum + sinceLast >= showEndTime) endShow();
+    if (double(clock.skipCount) + clock.sum + sinceLast >= double(scriptEnd)) endShow();
 }
 
 // The show's idle step (its clock read) right before each frame is drawn: a busy page
