@@ -289,11 +289,14 @@ TEST_F(CaptureGuard, JobsRunNoMoreAtOnceThanTheMachineHoldsAndQueueTheRest) {
     argv.insert(argv.end(), {"--jobs", "12", "--hashes", "many.txt"});
     Child child = startProgram(argv, work, {});
     size_t most = 0;
-    while (programRunning(child)) {
+    int status = -1;
+    const double until = monotonicSeconds() + 300;
+    while (waitpid(child.pid, &status, WNOHANG) == 0 && monotonicSeconds() < until) {
         most = std::max(most, childrenOf(child.pid).size());
         usleep(20000);
     }
-    EXPECT_EQ(waitProgram(child, 60), 0) << readFile(child.stderrPath);
+    ASSERT_TRUE(WIFEXITED(status)) << readFile(child.stderrPath);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << readFile(child.stderrPath);
     const long cores = sysconf(_SC_NPROCESSORS_ONLN);
     EXPECT_GE(most, 1u);
     EXPECT_LE(long(most), 2 * cores) << "parts running at once";
