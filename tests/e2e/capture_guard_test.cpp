@@ -200,7 +200,7 @@ TEST_F(CaptureGuard, RequestsThatWouldGiveAWrongResultAreRefusedOrToldPlainly) {
         {"a soundtrack cut short",
          {"--size", "32x24", "--fps", "10", "--from", "33", "--to", "33.5", "--output", "s.mp4"},
          0,
-         "decode (the file is cut short or damaged)\nsignalred-capture: the soundtrack ends at 4.",
+         "(the file is cut short or damaged)\nsignalred-capture: the soundtrack ends at 4.",
          "s.mp4",
          false,
          nullptr,

@@ -71,19 +71,19 @@ double soundLength(const std::string& path) {
     return seconds;
 }
 
-double soundDecodedLength(const std::string& path) {
+double soundHeldLength(const std::string& path) {
     std::string command = "ffmpeg -nostdin -v quiet -i '";
     for (char c : path)
         command += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    command += "' -map 0:a:0 -ac 1 -ar 44100 -f s16le - 2>/dev/null";
-    FILE* decoder = popen(command.c_str(), "r");
-    if (!decoder) return -1;
-    static char block[1 << 16];
-    size_t bytes = 0, n;
-    while ((n = fread(block, 1, sizeof block, decoder)) > 0)
-        bytes += n;
-    pclose(decoder);
-    return bytes > 0 ? double(bytes / 2) / 44100 : -1;
+    command += "' -map 0:a:0 -c copy -f null -progress pipe:1 - 2>/dev/null";
+    FILE* demuxer = popen(command.c_str(), "r");
+    if (!demuxer) return -1;
+    char line[256];
+    long long micros = -1, value;
+    while (fgets(line, sizeof line, demuxer))
+        if (sscanf(line, "out_time_us=%lld", &value) == 1) micros = value;
+    pclose(demuxer);
+    return micros > 0 ? double(micros) / 1e6 : -1;
 }
 
 static std::vector<std::string> ffmpegArguments(const EncoderSettings& s) {

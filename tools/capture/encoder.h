@@ -41,10 +41,10 @@ bool knownPreset(const std::string& name);
 // Length of a sound file in seconds as its file declares it (ffprobe); negative when it
 // cannot be told.
 double soundLength(const std::string& path);
-// Length in seconds of the sound that decodes from the file's first audio stream (ffmpeg,
-// decoded whole at 44100 Hz: about 0.5 s of CPU for the show's 177 s); negative when
-// none does.
-double soundDecodedLength(const std::string& path);
+// Length in seconds of the sound the file's first audio stream holds: the end of its last
+// packet, read through (ffmpeg, a stream copy, not decoded: 0.13 s of CPU for the show's
+// 177 s); negative when it holds none.
+double soundHeldLength(const std::string& path);
 // Starts ffmpeg in a process group of its own (so Ctrl-C reaches only the capture,
 // which then closes the pipe and lets ffmpeg finish a playable file), or opens the
 // hash file.

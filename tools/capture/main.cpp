@@ -134,16 +134,16 @@ static std::string absolutePath(const std::string& path) {
     return std::string(cwd) + "/" + path;
 }
 
-// Says so, once, when the music that decodes from `soundtrack` ends before `end` seconds of
-// pictures do, and how much of it decodes when that is less than its file declares.
+// Says so, once, when the music `soundtrack` holds ends before `end` seconds of pictures
+// do, and how much it holds when that is less than its file declares.
 static void tellShortSoundtrack(const std::string& soundtrack, double end) {
-    const double music = soundDecodedLength(soundtrack);
+    const double music = soundHeldLength(soundtrack);
     if (music < 0 || music >= end) return;
     const double declared = soundLength(soundtrack);
     if (declared > music + 0.1)
         fprintf(stderr,
-                "signalred-capture: soundtrack %s declares %.3f s, but only its first %.3f s "
-                "decode (the file is cut short or damaged)\n",
+                "signalred-capture: soundtrack %s declares %.3f s, but holds only its first "
+                "%.3f s (the file is cut short or damaged)\n",
                 soundtrack.c_str(), declared, music);
     fprintf(stderr,
             "signalred-capture: the soundtrack ends at %.3f s, before the pictures (%.3f s); "
