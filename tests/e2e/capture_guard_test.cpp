@@ -243,6 +243,26 @@ TEST_F(CaptureGuard, RequestsThatWouldGiveAWrongResultAreRefusedOrToldPlainly) {
     if (tmpfs) runCommand("umount " + quote(full), "");
 }
 
+TEST_F(CaptureGuard, AWriteThatFailsMidwayStopsTheCaptureAndNamesTheOutput) {
+    // A file size limit of 200 kB (SIGXFSZ is ignored, so writes fail with EFBIG): the
+    // pictures of units 20 to 24 at 160x120 pass it about a quarter of the way in.
+    const std::string work = dir + "/limit";
+    runCommand("mkdir -p " + quote(work), "");
+    const int status = runCommand(
+        "cd " + quote(work) + " && bash -c " +
+            quote("ulimit -f 200; exec " + std::string(SIGNALRED_CAPTURE) + " --assets " +
+                  quote(assets) +
+                  " --size 160x120 --fps 30 --from 20 --to 24 --output show.mp4 2>err.txt"),
+        "");
+    const std::string error = readFile(work + "/err.txt");
+    EXPECT_EQ(status, 1) << error;
+    EXPECT_NE(error.find("failed writing " + work + "/show.mp4: "), std::string::npos) << error;
+    EXPECT_NE(error.find("File too large"), std::string::npos) << error;
+    EXPECT_EQ(error.find("/.show.mp4."), std::string::npos) << "names a hidden file: " << error;
+    EXPECT_EQ(error.find("(95.0%)"), std::string::npos) << "drew on past the failure: " << error;
+    EXPECT_EQ(listing(work), "err.txt");
+}
+
 // The process ids of the children of `pid`, one a line.
 std::vector<int> childrenOf(int pid) {
     std::vector<int> pids;
