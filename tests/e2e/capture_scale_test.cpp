@@ -346,17 +346,28 @@ TEST_F(CaptureScale, FullDiskWithFramesSaysWhyAndCountsTheFilesLeft) {
     if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
     const std::string work = dir + "/full";
     runCommand("mkdir -p " + quote(work), "");
-    if (runCommand("mount -t tmpfs -o size=600k tmpfs " + quote(work), "") != 0)
+    // Room for the frames by the capture's estimate, taken by another file once a few of
+    // them are written.
+    if (runCommand("mount -t tmpfs -o size=16m tmpfs " + quote(work), "") != 0)
         GTEST_SKIP() << "tmpfs cannot be mounted here";
-    int status = capture({"--assets", assets, "--size", "320x240", "--fps", "30", "--from", "20",
-                          "--to", "22", "--frames", work + "/shots"},
-                         "run");
+    runCommand("mkdir -p " + quote(dir + "/run"), "");
+    Child child = startProgram({SIGNALRED_CAPTURE, "--assets", assets, "--size", "320x240", "--fps",
+                                "30", "--from", "20", "--to", "22", "--frames", work + "/shots"},
+                               dir + "/run", {});
+    for (int i = 0; i < 1200 && programRunning(child) &&
+                    lines(shell("ls " + quote(work + "/shots") + " 2>/dev/null")).size() < 3;
+         i++)
+        usleep(50000);
+    runCommand("dd if=/dev/zero of=" + quote(work + "/fill") + " bs=64k 2>/dev/null", "");
+    const int status = waitProgram(child, 600);
+    lastError = readFile(child.stderrPath);
     EXPECT_EQ(status, 1);
     EXPECT_NE(lastError.find("No space left on device"), std::string::npos) << lastError;
     const std::string left = shell("ls -A " + quote(work + "/shots"));
     EXPECT_EQ(left.find(".tmp"), std::string::npos) << left;
     const long files = long(lines(left).size());
     EXPECT_GT(files, 0);
+    EXPECT_LT(files, 313) << "the disk filled before the end";
     EXPECT_NE(lastError.find("; " + std::to_string(files) + " frames written"), std::string::npos)
         << lastError << " with " << files << " frames on disk";
     runCommand("umount " + quote(work), "");

@@ -58,17 +58,32 @@ bool writeVideo(const std::vector<std::string>& videos, const std::string& sound
     return ok;
 }
 
-bool joinParts(const std::vector<std::string>& parts, EncoderKind kind,
-               const std::string& soundtrack, const OutputTarget& target, int64_t* frames,
-               std::string* why, bool* refused, bool* brokenPipe) {
-    std::vector<std::string> ordered;
-    PartInfo whole;
-    *refused = !partsCheck(parts, kind == encoderVideo, &ordered, &whole, why);
-    if (*refused) return false;
-    *frames = whole.last - whole.first;
+bool writePart(const std::string& pictures, const std::string& description,
+               const OutputTarget& target, std::string* why, bool* brokenPipe) {
+    const std::string digest = videoStreamDigest(pictures);
+    if (digest.empty()) {
+        *why = "cannot read back the pictures just encoded";
+        return false;
+    }
+    std::string file = target.temp;
+    if (target.place != placeFile && !outputScratch(target, "mp4", &file, why)) return false;
+    bool ok = runFfmpeg({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-i",
+                         pictures, "-map", "0:v:0", "-c", "copy", "-metadata",
+                         "comment=" + description + " digest " + digest, "-f", "mp4", file},
+                        why);
+    if (target.place != placeFile) {
+        ok = ok && writeToDevice(target, file, why, brokenPipe);
+        outputScratchRemove(file);
+    }
+    return ok;
+}
+
+bool joinParts(const std::vector<std::string>& ordered, const PartInfo& whole, EncoderKind kind,
+               const std::string& soundtrack, const OutputTarget& target, std::string* why,
+               bool* brokenPipe) {
     if (kind == encoderVideo)
-        return writeVideo(ordered, soundtrack, whole.first, *frames, whole.rate, target, why,
-                          brokenPipe);
+        return writeVideo(ordered, soundtrack, whole.first, whole.last - whole.first, whole.rate,
+                          target, why, brokenPipe);
     std::string lines;
     for (const std::string& part : ordered)
         if (!partHashes(part, &lines)) {

@@ -4,6 +4,7 @@
 #pragma once
 #include "tools/capture/encoder.h"
 #include "tools/capture/outputpath.h"
+#include "tools/capture/parts.h"
 
 #include <cstdint>
 #include <string>
@@ -18,13 +19,18 @@ bool writeVideo(const std::vector<std::string>& videos, const std::string& sound
                 int64_t firstFrame, int64_t frames, FrameRate rate, const OutputTarget& target,
                 std::string* why, bool* brokenPipe);
 
-// Joins the part files `parts` (MP4 parts for encoderVideo, hash parts for encoderHashes)
-// into `target`. *frames is the number of frames of the joined capture. False with the
-// reason in `why`; *refused when the parts themselves do not make one capture (nothing is
-// written then).
-bool joinParts(const std::vector<std::string>& parts, EncoderKind kind,
-               const std::string& soundtrack, const OutputTarget& target, int64_t* frames,
-               std::string* why, bool* refused, bool* brokenPipe);
+// Writes the MP4 part of `target` from the video-only file `pictures`: its packets copied
+// as they are, with `description` and the digest of those packets as its comment tag
+// (tools/capture/parts). Failures as writeVideo's.
+bool writePart(const std::string& pictures, const std::string& description,
+               const OutputTarget& target, std::string* why, bool* brokenPipe);
+
+// Joins the part files `ordered` of the capture `whole`, as partsCheck gives them (MP4
+// parts for encoderVideo, hash parts for encoderHashes), into `target`. False with the
+// reason in `why`.
+bool joinParts(const std::vector<std::string>& ordered, const PartInfo& whole, EncoderKind kind,
+               const std::string& soundtrack, const OutputTarget& target, std::string* why,
+               bool* brokenPipe);
 
 // Frames of a --frames capture on disk: removes the temporary file ffmpeg leaves of a frame
 // it could not finish and returns how many of the `handed` frames from `first` exist.

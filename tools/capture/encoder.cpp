@@ -4,6 +4,7 @@
 #include "tools/capture/encoder.h"
 
 #include "tools/capture/mux.h"
+#include "tools/capture/parts.h"
 
 #include "platform/readrest.h"
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,9 +22,11 @@
 
 static pid_t encoderPid = 0;
 static int encoderFd = -1;
-static FILE* hashFile = nullptr;
-static std::string hashPath;
-static FILE* encoderLog = nullptr; // ffmpeg's messages
+// Hashes: written line by line with write(2), so a failed write shows at its frame.
+static int hashFd = -1;
+static bool hashTrailer = false;                         // a part: ends in "# digest HEX"
+static unsigned long long hashDigest = linesDigestStart; // of the frame lines so far
+static FILE* encoderLog = nullptr;                       // ffmpeg's messages
 static std::string failure;
 
 unsigned long long frameHash(const unsigned char* rgba, size_t pixels) {
@@ -67,6 +71,21 @@ double soundLength(const std::string& path) {
     return seconds;
 }
 
+double soundHeldLength(const std::string& path) {
+    std::string command = "ffmpeg -nostdin -v quiet -i '";
+    for (char c : path)
+        command += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    command += "' -map 0:a:0 -c copy -f null -progress pipe:1 - 2>/dev/null";
+    FILE* demuxer = popen(command.c_str(), "r");
+    if (!demuxer) return -1;
+    char line[256];
+    long long micros = -1, value;
+    while (fgets(line, sizeof line, demuxer))
+        if (sscanf(line, "out_time_us=%lld", &value) == 1) micros = value;
+    pclose(demuxer);
+    return micros > 0 ? double(micros) / 1e6 : -1;
+}
+
 static std::vector<std::string> ffmpegArguments(const EncoderSettings& s) {
     char size[32], rate[48], first[32];
     snprintf(size, sizeof size, "%dx%d", s.width, s.height);
@@ -101,27 +120,48 @@ static std::vector<std::string> ffmpegArguments(const EncoderSettings& s) {
     return args;
 }
 
+static bool brokenPipe = false;
+
+// Writes one line of the hash output whole; false with the reason kept on failure.
+static bool hashLine(const std::string& line) {
+    for (size_t done = 0; done < line.size();) {
+        ssize_t n = write(hashFd, line.data() + done, line.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            failure = n < 0 ? strerror(errno) : "nothing written";
+            brokenPipe = n < 0 && errno == EPIPE;
+            return false;
+        }
+        done += size_t(n);
+    }
+    return true;
+}
+
 bool encoderStart(const EncoderSettings& settings) {
     if (settings.kind == encoderHashes) {
-        hashPath = settings.output;
-        int fd = settings.descriptor >= 0 ? dup(settings.descriptor)
-                                          : open(settings.output.c_str(), O_WRONLY | O_TRUNC);
-        hashFile = fd >= 0 ? fdopen(fd, "w") : nullptr;
-        if (!hashFile) return false;
-        setvbuf(hashFile, nullptr, _IOLBF, 0); // a failed write shows at its frame
-        if (!settings.comment.empty() && fprintf(hashFile, "# %s\n", settings.comment.c_str()) < 0)
+        hashFd = settings.descriptor >= 0
+                     ? fcntl(settings.descriptor, F_DUPFD_CLOEXEC, 0)
+                     : open(settings.output.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (hashFd < 0) {
+            failure = strerror(errno);
             return false;
-        return true;
+        }
+        hashTrailer = !settings.comment.empty();
+        hashDigest = linesDigestStart;
+        return !hashTrailer || hashLine("# " + settings.comment + "\n");
     }
     int fds[2];
     if (pipe(fds) != 0) return false;
     std::vector<std::string> args = ffmpegArguments(settings);
     if (encoderLog) fclose(encoderLog);
     encoderLog = tmpfile();
+    const pid_t parent = getpid();
     pid_t pid = fork();
     if (pid < 0) return false;
     if (pid == 0) {
         setpgid(0, 0);
+        prctl(PR_SET_PDEATHSIG, SIGKILL); // its file is of no use once the capture is gone
+        if (getppid() != parent) _exit(137);
         dup2(fds[0], 0);
         if (encoderLog) dup2(fileno(encoderLog), 2);
         close(fds[0]);
@@ -143,8 +183,6 @@ bool encoderStart(const EncoderSettings& settings) {
     return true;
 }
 
-static bool brokenPipe = false;
-
 std::string encoderFailure() {
     return failure;
 }
@@ -154,11 +192,11 @@ bool encoderBrokenPipe() {
 }
 
 bool encoderWrite(const unsigned char* rgba, size_t bytes) {
-    if (hashFile) {
-        if (fprintf(hashFile, "%016llx\n", frameHash(rgba, bytes / 4)) > 0) return true;
-        failure = strerror(errno);
-        brokenPipe = errno == EPIPE;
-        return false;
+    if (hashFd >= 0) {
+        char line[24];
+        int length = snprintf(line, sizeof line, "%016llx\n", frameHash(rgba, bytes / 4));
+        linesDigest(line, size_t(length), &hashDigest);
+        return hashLine(std::string(line, size_t(length)));
     }
     while (bytes > 0) {
         ssize_t n = write(encoderFd, rgba, bytes);
@@ -171,16 +209,13 @@ bool encoderWrite(const unsigned char* rgba, size_t bytes) {
 }
 
 bool encoderFinish() {
-    if (hashFile) {
-        bool flushed = fflush(hashFile) == 0;
-        if (!flushed && failure.empty()) {
-            failure = strerror(errno);
-            brokenPipe = errno == EPIPE;
-        }
-        bool closed = fclose(hashFile) == 0;
-        if (!closed && failure.empty()) failure = strerror(errno);
-        hashFile = nullptr;
-        return flushed && closed;
+    if (hashFd >= 0) {
+        bool ok = failure.empty();
+        if (ok && hashTrailer) ok = hashLine("# digest " + linesDigest("", 0, &hashDigest) + "\n");
+        bool closed = close(hashFd) == 0;
+        if (!closed && ok) failure = strerror(errno);
+        hashFd = -1;
+        return ok && closed;
     }
     if (encoderFd >= 0) close(encoderFd);
     encoderFd = -1;

@@ -25,7 +25,8 @@ struct EncoderSettings {
     int height = 480;
     FrameRate rate;
     int64_t firstFrame = 0;           // the show's number of the first frame handed over
-    std::string comment;              // an MP4's comment tag, or a first "# " line of hashes
+    std::string comment;              // an MP4's comment tag; of hashes, a first "# " line
+                                      // and a last "# digest HEX" one (tools/capture/parts)
     std::string preset = "ultrafast"; // x264 speed preset: the fastest keeps a 60 fps capture
                                       // ahead of real time on two cores, in larger files
 };
@@ -37,8 +38,13 @@ unsigned long long frameHash(const unsigned char* rgba, size_t pixels);
 bool encoderAvailable();
 // True when `name` is one of x264's speed presets.
 bool knownPreset(const std::string& name);
-// Length of a sound file in seconds (ffprobe); negative when it cannot be told.
+// Length of a sound file in seconds as its file declares it (ffprobe); negative when it
+// cannot be told.
 double soundLength(const std::string& path);
+// Length in seconds of the sound the file's first audio stream holds: the end of its last
+// packet, read through (ffmpeg, a stream copy, not decoded: 0.13 s of CPU for the show's
+// 177 s); negative when it holds none.
+double soundHeldLength(const std::string& path);
 // Starts ffmpeg in a process group of its own (so Ctrl-C reaches only the capture,
 // which then closes the pipe and lets ffmpeg finish a playable file), or opens the
 // hash file.

@@ -33,6 +33,7 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <time.h>
 #include <unistd.h>
 #include <vector>
@@ -133,6 +134,23 @@ static std::string absolutePath(const std::string& path) {
     return std::string(cwd) + "/" + path;
 }
 
+// Says so, once, when the music `soundtrack` holds ends before `end` seconds of pictures
+// do, and how much it holds when that is less than its file declares.
+static void tellShortSoundtrack(const std::string& soundtrack, double end) {
+    const double music = soundHeldLength(soundtrack);
+    if (music < 0 || music >= end) return;
+    const double declared = soundLength(soundtrack);
+    if (declared > music + 0.1)
+        fprintf(stderr,
+                "signalred-capture: soundtrack %s declares %.3f s, but holds only its first "
+                "%.3f s (the file is cut short or damaged)\n",
+                soundtrack.c_str(), declared, music);
+    fprintf(stderr,
+            "signalred-capture: the soundtrack ends at %.3f s, before the pictures (%.3f s); "
+            "silence fills the rest\n",
+            music, end);
+}
+
 // Loads the models from `folder` as the show does, and refuses a set the show could not
 // load (it would end the show with status 1).
 static void loadModelsOrRefuse(const std::string& folder) {
@@ -201,6 +219,7 @@ struct Request {
     std::string fpsText, fromText, toText;      // as given, handed on to the parts of --jobs
     int jobs = 1, partIndex = 0, partCount = 0; // --jobs; --part K/N (0 when not given)
     std::vector<std::string> join;              // --join: the part files
+    bool joinGiven = false;                     // --join, with or without part files
     FrameRate rate;
     bool rateGiven = false, stretchGiven = false, bench = false, calm = false;
     std::string sizeText;
@@ -227,6 +246,7 @@ static Request parseArguments(int argc, char** argv) {
                 refuse(std::string("bad part '") + argv[i] + "': give K/N, 1 <= K <= N <= 1000");
         } else if (arg == "--join") {
             value();
+            r.joinGiven = true;
             for (i--; i + 1 < argc && argv[i + 1][0] != '-'; i++)
                 r.join.push_back(argv[i + 1]);
         } else if (arg == "--frames")
@@ -299,6 +319,9 @@ static EncoderKind checkRequest(Request& r) {
     if (r.at >= 34)
         refuse("--at " + std::string(r.atText) +
                ": no frame, the show ends at demoTime 34 (times are kept to single precision)");
+    if (r.joinGiven && r.join.empty())
+        refuse("--join: no parts given (the word after --join is an option, or a pattern "
+               "matched no file)");
     const bool split = r.jobs > 1 || r.partCount > 0 || !r.join.empty();
     if (split && (r.at >= 0 || r.bench))
         refuse("--jobs, --part and --join apply to --output FILE.mp4, --hashes or --frames");
@@ -307,9 +330,9 @@ static EncoderKind checkRequest(Request& r) {
         refuse("--join makes --output FILE.mp4 or --hashes FILE of parts; no --jobs, --part or "
                "--frames");
     if (!r.join.empty() && (r.stretchGiven || r.rateGiven || !r.sizeText.empty() || r.samples > 0 ||
-                            !r.preset.empty()))
+                            !r.preset.empty() || r.calm))
         refuse("--join takes the frames and settings from its parts: no --from, --to, --fps, "
-               "--size, --samples or --preset");
+               "--size, --samples, --preset or --calm (a calm capture is joined from calm parts)");
     if (!r.bench && kind == encoderVideo && (r.width % 2 || r.height % 2))
         refuse("bad size '" + r.sizeText + "': an MP4 (H.264, 4:2:0) needs even width and height");
     if (r.samples > 0) {
@@ -339,9 +362,25 @@ static void checkName(const std::string& path, EncoderKind kind) {
     _exit(141);
 }
 
+// `why` with the names of the capture's own hidden files beside a file output (its
+// temporary and scratch files, ffmpeg's messages name them) replaced by the output's.
+static std::string namingTheOutput(std::string why) {
+    if (target.place != placeFile) return why;
+    const size_t slash = target.path.find_last_of('/');
+    const std::string hidden =
+        target.path.substr(0, slash + 1) + "." + target.path.substr(slash + 1) + ".";
+    for (size_t at = why.find(hidden); at != std::string::npos;
+         at = why.find(hidden, at + target.path.size())) {
+        size_t end = why.find_first_of(": '\"", at);
+        why.replace(at, end == std::string::npos ? std::string::npos : end - at, target.path);
+    }
+    return why;
+}
+
 // A failed write: what failed and why, and nothing partial left.
-static int failedWriting(const std::string& shown, const std::string& why, bool brokenPipe) {
+static int failedWriting(const std::string& shown, const std::string& given, bool brokenPipe) {
     if (brokenPipe) endByBrokenPipe();
+    const std::string why = namingTheOutput(given);
     outputAbandon(&target);
     fprintf(stderr, "signalred-capture: failed writing %s%s%s%s\n", shown.c_str(),
             why.empty() ? "" : ": ", why.c_str(),
@@ -368,6 +407,44 @@ static std::vector<std::string> partArguments(const Request& r, EncoderKind kind
     return args;
 }
 
+// The bytes the output of `frames` frames takes on disk at its largest, estimated from
+// captures of the show: an MP4 holds its pictures twice while the sound is added (the
+// pictures alone, then the finished file), at about 0.08 bytes a pixel a frame with x264's
+// ultrafast preset (0.05 with a slower one) and 24 kB a second of AAC; a PNG frame about
+// 0.5 bytes a pixel; a line of hashes 17 bytes. --jobs holds its parts beside the output.
+static int64_t outputEstimate(const Request& r, EncoderKind kind, int64_t frames) {
+    const double pixels = double(r.width) * r.height;
+    double bytes = 0;
+    switch (kind) {
+    case encoderVideo: {
+        const double perPixel = r.preset.empty() || r.preset == "ultrafast" ? 0.08 : 0.05;
+        bytes = 2 * perPixel * pixels * double(frames) +
+                24000.0 * double(frames) * double(r.rate.denominator) / double(r.rate.numerator);
+        break;
+    }
+    case encoderFrames:
+        return int64_t(0.5 * pixels * double(frames)); // the frames themselves are the output
+    case encoderImage:
+        return int64_t(0.5 * pixels);
+    case encoderHashes:
+        bytes = 17.0 * double(frames) * (r.jobs > 1 ? 2 : 1);
+        break;
+    }
+    return int64_t(bytes);
+}
+
+// Refuses a capture whose output would not fit on its file system by the estimate.
+static void checkFreeSpace(const std::string& folder, int64_t needed) {
+    struct statvfs fs;
+    if (needed <= 0 || statvfs(folder.c_str(), &fs) != 0) return;
+    const int64_t free = int64_t(fs.f_bavail) * int64_t(fs.f_frsize);
+    if (free >= needed) return;
+    char text[160];
+    snprintf(text, sizeof text, ": about %.1f MB needed, %.1f MB free in ", double(needed) / 1e6,
+             double(free) / 1e6);
+    refuse("not enough free space for " + target.path + text + folder);
+}
+
 // --jobs N: the parts rendered by N processes of this program at once, then joined.
 static int runJobs(const Request& r, EncoderKind kind, const std::string& soundtrack,
                    int64_t frames) {
@@ -386,13 +463,26 @@ static int runJobs(const Request& r, EncoderKind kind, const std::string& soundt
         arguments.push_back(
             partArguments(r, kind, k, r.jobs, kind == encoderFrames ? target.path : part));
     }
-    fprintf(stderr, "signalred-capture: %lld frames in %d parts rendered at once\n",
-            (long long)frames, r.jobs);
-    bool ok = runProcesses(arguments, logs, &interrupted, &why);
-    bool brokenPipe = false, refused = false;
-    int64_t joined = 0;
-    if (ok && !interrupted && kind != encoderFrames)
-        ok = joinParts(parts, kind, soundtrack, target, &joined, &why, &refused, &brokenPipe);
+    std::string bound;
+    const int atOnce =
+        std::min(r.jobs, jobsCeiling(partMemory(r.width, r.height, kind != encoderHashes), &bound));
+    if (atOnce == r.jobs)
+        fprintf(stderr, "signalred-capture: %lld frames in %d parts rendered at once\n",
+                (long long)frames, r.jobs);
+    else
+        fprintf(stderr,
+                "signalred-capture: %lld frames in %d parts rendered %d at once (the most "
+                "this machine holds: %s), the others queued\n",
+                (long long)frames, r.jobs, atOnce, bound.c_str());
+    bool ok = runProcesses(arguments, logs, atOnce, &interrupted, &why);
+    outputSweep(target); // what a part killed by a signal left
+    bool brokenPipe = false;
+    if (ok && !interrupted && kind != encoderFrames) {
+        std::vector<std::string> ordered;
+        PartInfo whole;
+        ok = partsCheck(parts, kind == encoderVideo, &ordered, &whole, &why) &&
+             joinParts(ordered, whole, kind, soundtrack, target, &why, &brokenPipe);
+    }
     for (size_t i = 0; i < parts.size(); i++) {
         outputScratchRemove(logs[i]);
         if (!parts[i].empty()) {
@@ -417,13 +507,15 @@ static int runJobs(const Request& r, EncoderKind kind, const std::string& soundt
 // --join: the part files into the one output.
 static int runJoin(const Request& r, EncoderKind kind, const std::string& soundtrack) {
     const double started = nowSeconds();
-    int64_t frames = 0;
     std::string why;
-    bool refused = false, brokenPipe = false;
-    if (!joinParts(r.join, kind, soundtrack, target, &frames, &why, &refused, &brokenPipe)) {
-        if (refused) refuse(why);
+    bool brokenPipe = false;
+    std::vector<std::string> ordered;
+    PartInfo whole;
+    if (!partsCheck(r.join, kind == encoderVideo, &ordered, &whole, &why)) refuse(why);
+    const int64_t frames = whole.last - whole.first;
+    if (kind == encoderVideo) tellShortSoundtrack(soundtrack, frameSeconds(whole.last, whole.rate));
+    if (!joinParts(ordered, whole, kind, soundtrack, target, &why, &brokenPipe))
         return failedWriting(target.path, why, brokenPipe);
-    }
     if (!outputCommit(&target)) return failedWriting(target.path, strerror(errno), false);
     finalProgress(frames, frames, started);
     return 0;
@@ -475,7 +567,7 @@ int main(int argc, char** argv) {
                std::to_string(request.rate.denominator) + " frames a second has its demoTime in [" +
                (request.fromText.empty() ? "0" : request.fromText) + ", " +
                (request.toText.empty() ? "34" : request.toText) + "): nothing to capture");
-    if (request.jobs > wholeLast - wholeFirst || last <= first)
+    if (std::max(request.jobs, request.partCount) > wholeLast - wholeFirst)
         refuse("the " + std::to_string(wholeLast - wholeFirst) +
                " frames of the capture cannot be split into " +
                std::to_string(std::max(request.jobs, request.partCount)) + " parts");
@@ -497,16 +589,41 @@ int main(int argc, char** argv) {
         for (const std::string& input : inputs)
             if (outputIsFile(target, input))
                 refuse("cannot write " + given + ": it is " + input + ", which this capture reads");
+        outputSweep(target); // what killed captures of the same output left
+        // Where the bytes go: beside a file, in the folder of frames, through TMPDIR for an
+        // MP4 sent to a device; hashes written straight to a device take no space.
+        const char* tmp = getenv("TMPDIR");
+        const std::string scratchFolder = tmp && *tmp ? tmp : "/tmp";
+        const std::string folder =
+            target.place == placeFolder ? target.path
+            : target.place == placeFile
+                ? target.path.substr(0, std::max<size_t>(1, target.path.find_last_of('/')))
+                : scratchFolder;
+        int64_t needed = 0;
+        if (!request.join.empty()) {
+            struct stat st;
+            for (const std::string& part : request.join)
+                needed += stat(part.c_str(), &st) == 0 ? int64_t(st.st_size) : 0;
+        } else {
+            needed = outputEstimate(request, encoding.kind,
+                                    request.partCount > 0 ? last - first : wholeLast - wholeFirst);
+        }
+        if (target.place == placeFile || encoding.kind == encoderVideo ||
+            target.place == placeFolder)
+            checkFreeSpace(folder, needed);
         encoding.output = target.place == placeFile ? target.temp : target.path;
         encoding.device = target.place == placeDevice;
         encoding.descriptor = target.descriptor;
     }
     if (!request.join.empty()) return runJoin(request, encoding.kind, soundtrack);
-    if (request.jobs > 1)
+    if (request.jobs > 1) {
+        if (encoding.kind == encoderVideo)
+            tellShortSoundtrack(soundtrack, frameSeconds(wholeLast, request.rate));
         return runJobs(request, encoding.kind, soundtrack, wholeLast - wholeFirst);
+    }
     // An MP4's pictures go to a scratch file first; the sound is muxed once they are known.
     std::string pictures;
-    if (!request.bench && encoding.kind == encoderVideo && request.partCount == 0) {
+    if (!request.bench && encoding.kind == encoderVideo) {
         std::string why;
         if (!outputScratch(target, "video", &pictures, &why))
             refuse("cannot write " + target.path + ": " + why);
@@ -514,6 +631,7 @@ int main(int argc, char** argv) {
         encoding.device = false;
         encoding.descriptor = -1;
     }
+    std::string partDescription; // an MP4 part's, tagged once its pictures are known
     if (request.partCount > 0) {
         PartInfo part;
         part.index = request.partIndex;
@@ -526,6 +644,10 @@ int main(int argc, char** argv) {
         part.preset = encoding.kind == encoderVideo ? encoding.preset : "-";
         part.calm = request.calm;
         encoding.comment = partDescribe(part);
+        if (encoding.kind == encoderVideo) {
+            partDescription = encoding.comment;
+            encoding.comment.clear();
+        }
     }
 
     if (!headlessCreate(request.width, request.height, request.samples)) {
@@ -549,15 +671,8 @@ int main(int argc, char** argv) {
     }
 
     encoding.firstFrame = first;
-    if (encoding.kind == encoderVideo && request.partCount == 0) {
-        double music = soundLength(soundtrack);
-        double end = frameSeconds(last, request.rate);
-        if (music >= 0 && music < end)
-            fprintf(stderr,
-                    "signalred-capture: the soundtrack ends at %.3f s, before the pictures "
-                    "(%.3f s); silence fills the rest\n",
-                    music, end);
-    }
+    if (encoding.kind == encoderVideo && request.partCount == 0)
+        tellShortSoundtrack(soundtrack, frameSeconds(last, request.rate));
     if (!single) skipFrames(first, request.rate);
     const std::string& shown = target.path;
     if (interrupted) {
@@ -590,8 +705,10 @@ int main(int argc, char** argv) {
     // Frames on disk are what counts: a failed write may leave fewer than were handed over.
     if (encoding.kind == encoderFrames) count = settleFrameFiles(target.path, first, count);
     if (written && finished && !pictures.empty() && count > 0)
-        finished = writeVideo({pictures}, soundtrack, first, count, request.rate, target, &why,
-                              &brokenPipe);
+        finished = partDescription.empty()
+                       ? writeVideo({pictures}, soundtrack, first, count, request.rate, target,
+                                    &why, &brokenPipe)
+                       : writePart(pictures, partDescription, target, &why, &brokenPipe);
     if (!pictures.empty()) outputScratchRemove(pictures);
     if (brokenPipe) endByBrokenPipe();
     // A failed file or device output keeps nothing: no frame of it counts as written.

@@ -9,8 +9,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +39,7 @@ std::string lastMessage(const std::string& text) {
 
 bool runFfmpeg(const std::vector<std::string>& args, std::string* why) {
     FILE* log = tmpfile();
+    const pid_t parent = getpid();
     pid_t pid = fork();
     if (pid < 0) {
         if (log) fclose(log);
@@ -44,7 +47,9 @@ bool runFfmpeg(const std::vector<std::string>& args, std::string* why) {
         return false;
     }
     if (pid == 0) {
-        setpgid(0, 0); // a Ctrl-C is the capture's to handle, not ffmpeg's
+        setpgid(0, 0);                    // a Ctrl-C is the capture's to handle, not ffmpeg's
+        prctl(PR_SET_PDEATHSIG, SIGKILL); // its file is of no use once the capture is gone
+        if (getppid() != parent) _exit(137);
         int null = open("/dev/null", O_RDONLY);
         if (null >= 0) dup2(null, 0);
         if (log) dup2(fileno(log), 2);

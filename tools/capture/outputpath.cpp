@@ -4,35 +4,46 @@
 #include "tools/capture/outputpath.h"
 
 #include <cerrno>
+#include <csignal>
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
-// Every temporary file not yet renamed or removed, for removal at exit.
-static const int maxTemps = 8;
-static std::string pendingTemps[maxTemps];
+// Every temporary file not yet renamed or removed, for removal at exit (never destroyed,
+// so the exit handler finds it whole).
+static std::vector<std::string>& pendingTemps() {
+    static std::vector<std::string>* pending = new std::vector<std::string>;
+    return *pending;
+}
 
 static void removePendingTemps() {
-    for (std::string& temp : pendingTemps) {
-        if (!temp.empty()) unlink(temp.c_str());
-        temp.clear();
-    }
+    for (std::string& temp : pendingTemps())
+        unlink(temp.c_str());
+    pendingTemps().clear();
 }
 
 static void trackTemp(const std::string& temp, bool pending) {
     static bool registered = false;
     if (!registered) registered = atexit(removePendingTemps) == 0;
-    for (std::string& slot : pendingTemps) {
-        if (pending && slot.empty()) {
-            slot = temp;
-            return;
-        }
-        if (!pending && slot == temp) slot.clear();
-    }
+    std::vector<std::string>& temps = pendingTemps();
+    if (pending)
+        temps.push_back(temp);
+    else
+        temps.erase(std::remove(temps.begin(), temps.end(), temp), temps.end());
+}
+
+// The tail of every temporary or scratch name: its owner's process id and mkstemp's six
+// characters.
+static std::string ownerStamp() {
+    return "-" + std::to_string(int(getpid())) + "-XXXXXX";
 }
 
 static std::string absolute(const std::string& path) {
@@ -103,7 +114,8 @@ static bool realFolder(const std::string& path, std::string* folder, std::string
 static bool makeTemp(OutputTarget* target, mode_t mode, std::string* why) {
     size_t slash = target->path.find_last_of('/');
     std::string name = target->path.substr(slash + 1);
-    std::string pattern = target->path.substr(0, slash + 1) + "." + name + ".partial-XXXXXX";
+    std::string pattern =
+        target->path.substr(0, slash + 1) + "." + name + ".partial" + ownerStamp();
     int fd = mkstemp(&pattern[0]);
     if (fd < 0) {
         *why = std::string("cannot write in ") + folderOf(target->path) + ": " + strerror(errno);
@@ -241,17 +253,75 @@ bool outputIsFile(const OutputTarget& target, const std::string& path) {
     return known && input.st_dev == output.st_dev && input.st_ino == output.st_ino;
 }
 
+static std::string scratchFolder() {
+    const char* tmp = getenv("TMPDIR");
+    return tmp && *tmp ? tmp : "/tmp";
+}
+
+// The process that made the scratch or temporary file `name`: the number of its last
+// "-PID-XXXXXX" (followed by the end or a dot); 0 when it has none.
+static long scratchOwner(const std::string& name) {
+    long owner = 0;
+    for (size_t at = name.find('-'); at != std::string::npos; at = name.find('-', at + 1)) {
+        size_t digits = name.find_first_not_of("0123456789", at + 1);
+        if (digits == std::string::npos || digits == at + 1 || digits - at > 11 ||
+            name[digits] != '-' || digits + 7 > name.size())
+            continue;
+        bool stamp = true;
+        for (size_t i = digits + 1; i < digits + 7; i++)
+            stamp = stamp && isalnum((unsigned char)name[i]);
+        if (stamp && (digits + 7 == name.size() || name[digits + 7] == '.'))
+            owner = atol(name.substr(at + 1, digits - at - 1).c_str());
+    }
+    return owner;
+}
+
+static bool processGone(long pid) {
+    return pid > 0 && kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Removes the regular files in `folder` whose names start with `prefix` followed by one of
+// the capture's scratch kinds, or with *partFiles, and whose owner process is gone.
+static void sweepFolder(const std::string& folder, const std::string& prefix,
+                        const std::string* partFiles) {
+    static const char* const kinds[] = {"partial-", "video-", "list-", "mp4-", "log-", "part-"};
+    DIR* entries = opendir(folder.c_str());
+    if (!entries) return;
+    while (dirent* entry = readdir(entries)) {
+        const std::string name = entry->d_name;
+        bool ours = partFiles && name.compare(0, partFiles->size(), *partFiles) == 0;
+        for (const char* kind : kinds)
+            ours = ours || name.compare(0, prefix.size() + strlen(kind), prefix + kind) == 0;
+        struct stat st;
+        const std::string path = folder + "/" + name;
+        if (ours && processGone(scratchOwner(name)) && lstat(path.c_str(), &st) == 0 &&
+            S_ISREG(st.st_mode))
+            unlink(path.c_str());
+    }
+    closedir(entries);
+}
+
+void outputSweep(const OutputTarget& target) {
+    if (target.place == placeFile) {
+        const size_t slash = target.path.find_last_of('/');
+        const std::string name = target.path.substr(slash + 1);
+        // The capture's own (".NAME.KIND-PID-XXXXXX") and those of the parts it started,
+        // named after their part file ("..NAME.part-PID-XXXXXX.mp4.KIND-PID-XXXXXX").
+        const std::string partFiles = ".." + name + ".part-";
+        sweepFolder(folderOf(target.path), "." + name + ".", &partFiles);
+    }
+    sweepFolder(scratchFolder(), "signalred-capture-", nullptr);
+}
+
 bool outputScratch(const OutputTarget& target, const std::string& suffix, std::string* path,
                    std::string* why) {
     std::string pattern;
     if (target.place == placeFile) {
         size_t slash = target.path.find_last_of('/');
         pattern = target.path.substr(0, slash + 1) + "." + target.path.substr(slash + 1) + "." +
-                  suffix + "-XXXXXX";
+                  suffix + ownerStamp();
     } else {
-        const char* tmp = getenv("TMPDIR");
-        pattern =
-            std::string(tmp && *tmp ? tmp : "/tmp") + "/signalred-capture-" + suffix + "-XXXXXX";
+        pattern = scratchFolder() + "/signalred-capture-" + suffix + ownerStamp();
     }
     int fd = mkstemp(&pattern[0]);
     if (fd < 0) {

@@ -37,9 +37,15 @@ bool outputCommit(OutputTarget* target);
 bool outputIsFile(const OutputTarget& target, const std::string& path);
 // Makes an empty scratch file beside a file output (in TMPDIR for a device), removed at
 // exit unless outputScratchRemove removed it first; false with the reason in `why`.
+// Scratch and temporary names end in "-PID-XXXXXX" (the owner's process id), so that
+// a run killed before it could remove them is recognised by outputSweep.
 bool outputScratch(const OutputTarget& target, const std::string& suffix, std::string* path,
                    std::string* why);
 void outputScratchRemove(const std::string& path);
+// Removes what captures of the same output left behind when killed: the temporary and
+// scratch files beside a file output (and those of the parts of its --jobs), and the
+// capture's scratch files in TMPDIR, each only when its owner process is gone.
+void outputSweep(const OutputTarget& target);
 // Removes what outputPrepare made and nothing else: the temporary file, or a folder it
 // created while it is still empty.
 void outputAbandon(OutputTarget* target);

@@ -6,6 +6,7 @@
 #include "platform/inputfile.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
@@ -15,10 +16,32 @@ void partRange(int64_t first, int64_t last, int k, int n, int64_t* from, int64_t
     *to = first + frames * k / n;
 }
 
+// A whole number of one to four digits and nothing else (no sign, space or leading zero
+// that would hide a larger number's overflow).
+static bool parseSmallNumber(const std::string& text, int* value) {
+    if (text.empty() || text.size() > 4 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    *value = atoi(text.c_str());
+    return true;
+}
+
 bool parsePart(const std::string& text, int* index, int* count) {
-    char tail = 0;
-    if (sscanf(text.c_str(), "%d/%d%c", index, count, &tail) != 2) return false;
+    const size_t slash = text.find('/');
+    if (slash == std::string::npos || !parseSmallNumber(text.substr(0, slash), index) ||
+        !parseSmallNumber(text.substr(slash + 1), count))
+        return false;
     return *count >= 1 && *count <= 1000 && *index >= 1 && *index <= *count;
+}
+
+std::string linesDigest(const char* text, size_t length, unsigned long long* state) {
+    unsigned long long hash = state ? *state : linesDigestStart;
+    for (size_t i = 0; i < length; i++)
+        hash = (hash ^ (unsigned char)text[i]) * 1099511628211ull;
+    if (state) *state = hash;
+    char hex[24];
+    snprintf(hex, sizeof hex, "%016llx", hash);
+    return hex;
 }
 
 std::string partDescribe(const PartInfo& p) {
@@ -30,7 +53,7 @@ std::string partDescribe(const PartInfo& p) {
              (long long)p.last, p.width, p.height, (long long)p.rate.numerator,
              (long long)p.rate.denominator, p.samples, p.preset.c_str(),
              p.calm ? "calm" : "default");
-    return text;
+    return p.digest.empty() ? std::string(text) : std::string(text) + " digest " + p.digest;
 }
 
 bool partParse(const std::string& text, PartInfo* p) {
@@ -48,6 +71,15 @@ bool partParse(const std::string& text, PartInfo* p) {
     p->preset = preset;
     if (strcmp(mode, "calm") != 0 && strcmp(mode, "default") != 0) return false;
     p->calm = strcmp(mode, "calm") == 0;
+    p->digest.clear();
+    char digest[80];
+    if (text[size_t(used)] != 0) {
+        int more = 0;
+        if (sscanf(text.c_str() + used, " digest %79[0-9a-f]%n", digest, &more) != 1 ||
+            text[size_t(used + more)] != 0)
+            return false;
+        p->digest = digest;
+    }
     return p->count >= 1 && p->index >= 1 && p->index <= p->count && num > 0 && den > 0;
 }
 
@@ -77,11 +109,34 @@ static bool readSmall(const std::string& path, size_t limit, std::string* text, 
     return true;
 }
 
-// The description and frame count of one part file.
+static std::string quoted(const std::string& path) {
+    std::string out = "'";
+    for (char c : path)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+std::string videoStreamDigest(const std::string& path) {
+    const std::string command = "ffmpeg -nostdin -v error -i " + quoted(path) +
+                                " -map 0:v:0 -c copy -f hash -hash sha256 - 2>/dev/null";
+    FILE* probe = popen(command.c_str(), "r");
+    if (!probe) return "";
+    char line[160] = "";
+    std::string digest;
+    if (fgets(line, sizeof line, probe) && strncmp(line, "SHA256=", 7) == 0) {
+        digest = line + 7;
+        digest.resize(digest.find_last_of("0123456789abcdef") + 1);
+    }
+    return pclose(probe) == 0 ? digest : "";
+}
+
+// The description, frame count and digest of the pictures of one part file: for an MP4
+// its video stream as stored, for hashes its frame lines.
 static bool readPart(const std::string& path, bool video, PartInfo* part, int64_t* frames,
-                     std::string* why) {
+                     std::string* actual, std::string* why) {
     std::string description;
     *frames = -1;
+    std::string trailer;
     if (video) {
         InputFile input = openInputFile(path.c_str());
         if (input.status != inputFileOpen) {
@@ -91,12 +146,9 @@ static bool readPart(const std::string& path, bool video, PartInfo* part, int64_
             return false;
         }
         close(input.fd);
-        std::string quoted;
-        for (char c : path)
-            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
         std::string command = "ffprobe -v error -select_streams v:0 -count_packets -show_entries "
-                              "stream=nb_read_packets:format_tags=comment -of default=nw=1 '" +
-                              quoted + "' 2>/dev/null";
+                              "stream=nb_read_packets:format_tags=comment -of default=nw=1 " +
+                              quoted(path) + " 2>/dev/null";
         FILE* probe = popen(command.c_str(), "r");
         char line[512];
         while (probe && fgets(line, sizeof line, probe)) {
@@ -112,15 +164,29 @@ static bool readPart(const std::string& path, bool video, PartInfo* part, int64_
         size_t end = text.find('\n');
         if (text.rfind("# ", 0) == 0 && end != std::string::npos) {
             description = text.substr(2, end - 2);
+            // Frame lines up to the closing "# digest HEX" line (none in an unfinished file).
+            size_t at = end + 1, linesEnd = text.size();
             *frames = 0;
-            for (size_t at = end + 1; at < text.size(); at++)
-                *frames += text[at] == '\n';
+            while (at < text.size()) {
+                size_t next = text.find('\n', at);
+                if (next == std::string::npos) next = text.size() - 1;
+                if (text.compare(at, 9, "# digest ") == 0) {
+                    trailer = text.substr(at + 9, next - at - 9);
+                    linesEnd = at;
+                    if (next + 1 < text.size()) trailer = "(more lines after the digest)";
+                    break;
+                }
+                ++*frames;
+                at = next + 1;
+            }
+            *actual = linesDigest(text.data() + end + 1, linesEnd - end - 1, nullptr);
         }
     }
     if (!partParse(description, part)) {
         *why = "not a part of a capture";
         return false;
     }
+    if (!video) part->digest = trailer;
     return true;
 }
 
@@ -136,8 +202,8 @@ bool partsCheck(const std::vector<std::string>& paths, bool video,
     std::vector<PartInfo> parts(paths.size());
     for (size_t i = 0; i < paths.size(); i++) {
         int64_t frames = 0;
-        std::string reason;
-        if (!readPart(paths[i], video, &parts[i], &frames, &reason)) {
+        std::string reason, actual;
+        if (!readPart(paths[i], video, &parts[i], &frames, &actual, &reason)) {
             *why = "part " + paths[i] + ": " + reason;
             return false;
         }
@@ -152,6 +218,19 @@ bool partsCheck(const std::vector<std::string>& paths, bool video,
         if (frames != to - from) {
             *why = "part " + paths[i] + " holds " + std::to_string(frames) + " frames of " +
                    std::to_string(to - from) + ": it is unfinished or damaged";
+            return false;
+        }
+        if (p.digest.empty()) {
+            *why = "part " + paths[i] +
+                   " carries no digest of its pictures: unfinished, or not made by this version "
+                   "of signalred-capture";
+            return false;
+        }
+        if (video) actual = videoStreamDigest(paths[i]);
+        if (actual != p.digest) {
+            *why = "part " + paths[i] +
+                   ": its pictures do not match the digest it carries: damaged, or not the part "
+                   "its description names";
             return false;
         }
         if (!sameCapture(p, parts[0])) {
@@ -192,7 +271,8 @@ bool partHashes(const std::string& path, std::string* out) {
     std::string text, why;
     if (!readSmall(path, size_t(64) << 20, &text, &why)) return false;
     size_t end = text.find('\n');
-    if (end == std::string::npos) return false;
-    out->append(text, end + 1, std::string::npos);
+    size_t trailer = text.rfind("# digest ");
+    if (end == std::string::npos || trailer == std::string::npos || trailer <= end) return false;
+    out->append(text, end + 1, trailer - end - 1);
     return true;
 }
