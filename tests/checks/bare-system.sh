@@ -7,8 +7,8 @@
 # usage: bare-system.sh SOURCE_DIR BUILD_DIR
 # Needs root and the Debian mirror of this machine's apt sources; exits with 77 and the
 # reason when either is missing. The system is made in a temporary folder and removed
-# afterwards, whatever happened; BUILD_DIR/bare-system-cache keeps debootstrap's
-# packages and apt's downloads between runs.
+# afterwards, whatever happened; BUILD_DIR/bare-system-cache keeps the system
+# debootstrap made (untouched) and apt's downloads between runs.
 set -euo pipefail
 source_dir=$1
 build=$2
@@ -76,26 +76,27 @@ in_system() {
     HOME=/root LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"
 }
 
-# debootstrap's packages are downloaded once into a tarball, then unpacked each run.
+# The system debootstrap makes is kept as it came (a tar of it, made before anything is
+# mounted or installed) and a fresh copy unpacked each run: debootstrap's second stage
+# takes minutes on two busy cores. Delete the cache to make it anew.
 started=$SECONDS
-tarball=$cache/bookworm-minbase.tgz
-if [[ ! -s $tarball ]]; then
-  say "downloading a minimal Debian 12 from $mirror"
-  debootstrap --variant=minbase --make-tarball="$work/minbase.tgz" bookworm "$work/download" \
-    "$mirror" >"$work/debootstrap.log" 2>&1 || {
+made=$cache/bookworm-minbase-system.tar
+if [[ ! -s $made ]]; then
+  say "making a minimal Debian 12 system (debootstrap --variant=minbase) from $mirror"
+  packages=()
+  [[ -s $cache/bookworm-minbase.tgz ]] && packages=(--unpack-tarball="$cache/bookworm-minbase.tgz")
+  debootstrap --variant=minbase "${packages[@]}" bookworm "$system" "$mirror" \
+    >"$work/debootstrap.log" 2>&1 || {
     tail -n 20 "$work/debootstrap.log" >&2
     exit 1
   }
-  mv "$work/minbase.tgz" "$tarball"
-  rm -rf "$work/download"
+  tar -C "$system" --numeric-owner -cf "$made.part" . && mv "$made.part" "$made"
+else
+  say "unpacking a fresh copy of the minimal Debian 12 system debootstrap made"
+  mkdir "$system"
+  tar -C "$system" --numeric-owner -xpf "$made"
 fi
-say "making a minimal Debian 12 system (debootstrap --variant=minbase)"
-debootstrap --variant=minbase --unpack-tarball="$tarball" bookworm "$system" "$mirror" \
-  >"$work/debootstrap.log" 2>&1 || {
-  tail -n 20 "$work/debootstrap.log" >&2
-  exit 1
-}
-say "system made in $((SECONDS - started)) s"
+say "system ready in $((SECONDS - started)) s"
 
 cp /etc/resolv.conf "$system/etc/resolv.conf"
 mount -t proc proc "$system/proc"
@@ -123,6 +124,19 @@ in_system dpkg-query -W -f='${Status}\n' ffmpeg 2>/dev/null | grep -q 'ok instal
 help=$(in_system signalred --help) || fail "signalred --help failed"
 grep -q -- '-calm' <<<"$help" || fail "signalred --help names no -calm"
 
+# Hashes need no ffmpeg; pictures are refused clearly without it.
+in_system mkdir /root/empty /root/work
+in_system /bin/sh -c "cd /root/work && signalred-capture --hashes h.txt --size 64x48 \
+  --from 20 --to 20.2" >/dev/null 2>"$work/capture.err" ||
+  fail "--hashes without ffmpeg: $(cat "$work/capture.err")"
+set +e
+in_system /bin/sh -c "cd /root/work && signalred-capture --output a.mp4 --to 0.1" \
+  >/dev/null 2>"$work/capture.err"
+status=$?
+set -e
+[[ $status -eq 2 ]] && grep -q ffmpeg "$work/capture.err" ||
+  fail "an MP4 without ffmpeg: status $status, $(cat "$work/capture.err")"
+
 # The show from an empty folder, full screen, to its own end.
 Xvfb -displayfd 9 -screen 0 800x600x24 -nolisten tcp -noreset 9>"$work/display" \
   >/dev/null 2>&1 &
@@ -136,52 +150,51 @@ display=:$(head -n1 "$work/display")
   echo "bare-system: Xvfb did not start" >&2
   exit 1
 }
-in_system mkdir /root/empty
 say "playing the show on $display from an empty folder (177.3 s)"
-started=$(date +%s%N)
-# The download for the capture below runs while the show plays; nothing is installed.
-(in_system apt-get install -y -q --no-install-recommends --download-only ffmpeg \
-  >"$work/ffmpeg-download.log" 2>&1) &
-download=$!
-show_status=0
 in_system /bin/sh -c "cd /root/empty && DISPLAY=$display SDL_AUDIODRIVER=dummy exec signalred" \
-  >"$work/show.out" 2>"$work/show.err" || show_status=$?
-took_ms=$((($(date +%s%N) - started) / 1000000))
-took=$((took_ms / 1000)).$(printf '%03d' $((took_ms % 1000)))
-say "the show ended with status $show_status after $took s"
+  >"$work/show.out" 2>"$work/show.err" &
+show=$!
+# The show's length is timed from its window's appearance, so a slow start on a busy
+# machine is not counted.
+started=""
+for _ in $(seq 240); do
+  if DISPLAY=$display xdotool search --class SignalRed >/dev/null 2>&1; then
+    started=$(date +%s%N)
+    break
+  fi
+  kill -0 "$show" 2>/dev/null || break
+  sleep 0.25
+done
+[[ -n $started ]] || fail "the show opened no window within a minute"
+# Every library the show uses is loaded by now; ffmpeg is installed while it plays, as a
+# user might, so the show itself had the package's Depends alone.
+say "installing ffmpeg while the show plays"
+in_system apt-get install -y -q --no-install-recommends ffmpeg >>"$work/apt.log" 2>&1 ||
+  fail "installing ffmpeg: $(tail -n 10 "$work/apt.log")"
+show_status=0
+wait "$show" || show_status=$?
+if [[ -n $started ]]; then
+  took_ms=$((($(date +%s%N) - started) / 1000000))
+  took=$((took_ms / 1000)).$(printf '%03d' $((took_ms % 1000)))
+  say "the show ended with status $show_status $took s after its window appeared"
+  # It ran to its own end, not cut short; the bound above allows a slow exit.
+  ((took_ms >= 177000 && took_ms < 240000)) || fail "the show lasted $took s, not its 177.3 s"
+fi
 [[ $show_status -eq 0 ]] || fail "the show ended with status $show_status: $(cat "$work/show.err")"
 [[ ! -s $work/show.err && ! -s $work/show.out ]] ||
   fail "the show printed: $(cat "$work/show.out" "$work/show.err")"
-# Its own length plus a start-up and an exit, on a busy machine too.
-((took_ms >= 177300 && took_ms < 240000)) || fail "the show took $took s, not its 177.3 s"
 [[ -z $(ls -A "$system/root/empty") ]] || fail "the show left files: $(ls -A "$system/root/empty")"
 kill "$xvfb" && wait "$xvfb" 2>/dev/null || true
 xvfb=""
 
-# Hashes need no ffmpeg; pictures refuse clearly without it, and work once it is there.
-in_system /bin/sh -c "cd /root/empty && signalred-capture --hashes h.txt --size 64x48 \
-  --from 20 --to 20.2" >/dev/null 2>"$work/capture.err" ||
-  fail "--hashes without ffmpeg: $(cat "$work/capture.err")"
-set +e
-in_system /bin/sh -c "cd /root/empty && signalred-capture --output a.mp4 --to 0.1" \
-  >/dev/null 2>"$work/capture.err"
-status=$?
-set -e
-[[ $status -eq 2 ]] && grep -q ffmpeg "$work/capture.err" ||
-  fail "an MP4 without ffmpeg: status $status, $(cat "$work/capture.err")"
-wait "$download" || fail "downloading ffmpeg: $(tail -n 5 "$work/ffmpeg-download.log")"
-say "installing ffmpeg"
-in_system apt-get install -y -q --no-install-recommends ffmpeg >>"$work/apt.log" 2>&1 ||
-  fail "installing ffmpeg: $(tail -n 10 "$work/apt.log")"
 say "capturing units 20 to 21 into an MP4"
-in_system /bin/sh -c "cd /root/empty && signalred-capture --output stretch.mp4 --size 320x240 \
+in_system /bin/sh -c "cd /root/work && signalred-capture --output stretch.mp4 --size 320x240 \
   --from 20 --to 21" >/dev/null 2>"$work/capture.err" ||
   fail "capture: $(cat "$work/capture.err")"
 streams=$(in_system ffprobe -v error -show_entries stream=codec_type,nb_frames \
-  -of csv=p=0 /root/empty/stretch.mp4 2>&1 | sort | tr '\n' ' ')
+  -of csv=p=0 /root/work/stretch.mp4 2>&1 | sort | tr '\n' ' ')
 # One timeline unit is 960 / 184.1 s: 313 frames at 60 a second.
 [[ $streams == "audio,"*" video,313 " ]] || fail "the captured stretch holds: $streams"
-rm -f "$system/root/empty/"{h.txt,stretch.mp4}
 
 say "purging the package"
 listed=$(in_system dpkg -L signalred)

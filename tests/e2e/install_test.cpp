@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <ostream>
 #include <regex>
@@ -238,14 +239,6 @@ TEST(RunShow, FewLinesThenTheShow) {
     stopXServer(server);
 }
 
-std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 // The entries of a --help text: the options' "NAMES ARGUMENT" (an option's line starts
 // with two to six spaces and a dash) and the exit statuses' codes, in their order.
 struct HelpEntries {
@@ -261,7 +254,7 @@ std::string tagOf(const std::string& line) {
 HelpEntries helpEntries(const std::string& help) {
     enum { before, options, notes, statuses } part = before;
     HelpEntries entries;
-    for (const std::string& line : splitLines(help)) {
+    for (const std::string& line : lines(help)) {
         if (line.empty()) break; // the note on flashing lights follows
         if (part == before && line.rfind("Options", 0) == 0) {
             part = options;
@@ -279,18 +272,20 @@ HelpEntries helpEntries(const std::string& help) {
 }
 
 // The tagged paragraphs of a section of a rendered manual page: the lines after an empty
-// one (or the heading) indented by seven columns.
-std::vector<std::string> manualTags(const std::string& manual, const std::string& section) {
-    std::vector<std::string> tags, lines = splitLines(manual);
+// one (or the heading) indented by seven columns that start with one of `starts` (a plain
+// paragraph, such as a section's opening words, starts otherwise).
+std::vector<std::string> manualTags(const std::string& manual, const std::string& section,
+                                    const char* starts) {
+    std::vector<std::string> tags;
     bool inside = false, afterBreak = false;
-    for (const std::string& line : lines) {
+    for (const std::string& line : lines(manual)) {
         if (!line.empty() && line[0] != ' ') {
             inside = line == section;
             afterBreak = true;
             continue;
         }
         if (inside && afterBreak && line.rfind("       ", 0) == 0 && line.size() > 7 &&
-            line[7] != ' ')
+            strchr(starts, line[7]))
             tags.push_back(line.substr(7));
         afterBreak = line.empty();
     }
@@ -327,11 +322,12 @@ TEST_P(ManualAgrees, OptionsAndExitStatusesAsInHelp) {
     ASSERT_GE(entries.statuses.size(), 2u) << help;
     std::string manual;
     ASSERT_EQ(shell(std::string("MANWIDTH=200 man -l '" SIGNALRED_SOURCE_DIR "/packaging/") +
-                        c.manual + "' 2>&1 | col -b",
+                        c.manual + "' 2>&1 | col -bx",
                     &manual),
               0);
-    auto agree = [&](const std::vector<std::string>& fromHelp, const char* section) {
-        std::vector<std::string> tags = manualTags(manual, section);
+    auto agree = [&](const std::vector<std::string>& fromHelp, const char* section,
+                     const char* starts) {
+        std::vector<std::string> tags = manualTags(manual, section, starts);
         ASSERT_EQ(tags.size(), fromHelp.size()) << section << " of " << c.manual << ":\n" << manual;
         for (size_t i = 0; i < tags.size(); i++) {
             const std::string& want = fromHelp[i];
@@ -341,14 +337,14 @@ TEST_P(ManualAgrees, OptionsAndExitStatusesAsInHelp) {
                 << "'; --help has '" << want << "'";
         }
     };
-    agree(entries.options, "OPTIONS");
-    agree(entries.statuses, "EXIT STATUS");
+    agree(entries.options, "OPTIONS", "-");
+    agree(entries.statuses, "EXIT STATUS", "0123456789");
 
     // README: "| `PROGRAM` | CODES | meaning |" rows.
     std::vector<std::string> readme;
     std::regex row("^\\| `" + std::string(c.name) + "` \\| ([0-9, ]+) \\|.*");
     std::smatch match;
-    for (const std::string& line : splitLines(readFile(SIGNALRED_SOURCE_DIR "/README.md")))
+    for (const std::string& line : lines(readFile(SIGNALRED_SOURCE_DIR "/README.md")))
         if (std::regex_match(line, match, row)) readme.push_back(match[1]);
     EXPECT_EQ(readme, entries.statuses) << "the README's exit statuses of " << c.name;
 }
@@ -374,7 +370,7 @@ TEST(ManualAgrees, CalmModeAndFfmpegAreNamed) {
                      "--frames\\. --hashes and --bench work without it\\.");
     EXPECT_TRUE(std::regex_search(help, needs)) << help;
     std::string manual;
-    shell("MANWIDTH=80 man -l '" SIGNALRED_SOURCE_DIR "/packaging/signalred.6' 2>&1 | col -b",
+    shell("MANWIDTH=1000 man -l '" SIGNALRED_SOURCE_DIR "/packaging/signalred.6' 2>&1 | col -bx",
           &manual);
     EXPECT_NE(manual.find("lost the connection to the X server"), std::string::npos) << manual;
 }
@@ -461,7 +457,7 @@ TEST(DebianPackage, FieldsAndFiles) {
     // The manual pages read as they are, compressed.
     std::string manual;
     EXPECT_EQ(shell("MANWIDTH=80 man -l '" + dir +
-                        "/usr/share/man/man1/signalred-capture.1.gz' 2>&1 | col -b",
+                        "/usr/share/man/man1/signalred-capture.1.gz' 2>&1 | col -bx",
                     &manual),
               0);
     EXPECT_NE(manual.find("OPTIONS"), std::string::npos) << manual;
@@ -481,7 +477,7 @@ TEST(DebianPackage, LintianFindsNothing) {
         "lintian --fail-on error,warning --tag-display-limit 0 '" + made.deb + "' 2>&1", &report);
     EXPECT_EQ(status, 0) << report;
     std::regex tag("^[EW]: ");
-    for (const std::string& line : splitLines(report))
+    for (const std::string& line : lines(report))
         EXPECT_FALSE(std::regex_search(line, tag)) << line;
 }
 
@@ -520,17 +516,19 @@ TEST(Tarball, ExplainsItselfAndPlaysFromAnywhere) {
         EXPECT_NE(readme.find(key), std::string::npos) << key;
     // Every library package the program needs that a Debian system may lack.
     std::string packages;
-    ASSERT_EQ(shell("for lib in $(objdump -p '" + folder +
+    ASSERT_EQ(shell("true; for lib in $(objdump -p '" + folder +
                         "signalred' | awk '$1 == \"NEEDED\" {print $2}'); do"
                         " path=$(ldconfig -p | awk -v l=\"$lib\" '$1 == l {print $NF; exit}');"
-                        " pkg=$(dpkg -S \"$(readlink -f \"$path\")\" | cut -d: -f1);"
+                        " pkg=$( (dpkg -S \"$path\" || dpkg -S \"$(readlink -f \"$path\")\")"
+                        " 2>/dev/null | cut -d: -f1);"
+                        " [ -n \"$pkg\" ] || { echo \"no package holds $lib\"; continue; };"
                         " prio=$(dpkg-query -W -f='${Priority}' \"$pkg\");"
                         " [ \"$prio\" = required ] || [ \"$prio\" = important ] || echo \"$pkg\";"
                         " done | sort -u",
                     &packages),
               0);
     ASSERT_NE(packages, "");
-    for (const std::string& package : splitLines(packages))
+    for (const std::string& package : lines(packages))
         EXPECT_NE(readme.find(" " + package), std::string::npos)
             << package << " is not named in the README";
 
