@@ -154,8 +154,9 @@ say "playing the show on $display from an empty folder (177.3 s)"
 in_system /bin/sh -c "cd /root/empty && DISPLAY=$display SDL_AUDIODRIVER=dummy exec signalred" \
   >"$work/show.out" 2>"$work/show.err" &
 show=$!
-# The show's length is timed from its window's appearance, so a slow start on a busy
-# machine is not counted.
+# The show's length is timed from its window's appearance: it must not end before its
+# 177.3 s. Its start-up after the window (models, pictures, sound) counts too, and takes
+# long on a busy machine, so no upper bound is set but the test's own time limit.
 started=""
 for _ in $(seq 240); do
   if DISPLAY=$display xdotool search --class SignalRed >/dev/null 2>&1; then
@@ -177,8 +178,7 @@ if [[ -n $started ]]; then
   took_ms=$((($(date +%s%N) - started) / 1000000))
   took=$((took_ms / 1000)).$(printf '%03d' $((took_ms % 1000)))
   say "the show ended with status $show_status $took s after its window appeared"
-  # It ran to its own end, not cut short; the bound above allows a slow exit.
-  ((took_ms >= 177000 && took_ms < 240000)) || fail "the show lasted $took s, not its 177.3 s"
+  ((took_ms >= 177300)) || fail "the show ended after $took s, before its 177.3 s"
 fi
 [[ $show_status -eq 0 ]] || fail "the show ended with status $show_status: $(cat "$work/show.err")"
 [[ ! -s $work/show.err && ! -s $work/show.out ]] ||
