@@ -12,6 +12,7 @@
 #include "tools/capture/writer.h"
 
 #include "core/about.h"
+#include "core/options.h"
 #include "core/render.h"
 #include "core/state.h"
 #include "geometry/load3ds.h"
@@ -38,50 +39,8 @@
 #include <unistd.h>
 #include <vector>
 
-static const char* const usage =
-    "usage: signalred-capture [options]\n"
-    "Warning: Signal Red contains flashing lights and a strobe. For viewers sensitive to\n"
-    "flashing light, capture it in calm mode (--calm) and share that video.\n"
-    "  -o, --output FILE.mp4    capture the show to an MP4: H.264, and as AAC the music\n"
-    "                           that plays under the captured pictures\n"
-    "      --frames DIR         write every frame as DIR/frame000000.png ..., numbered by\n"
-    "                           the show's frame (frame n is drawn at n / fps seconds)\n"
-    "      --at TIME --output FILE.png\n"
-    "                           one frame at demoTime TIME (timeline units, 0 to 34)\n"
-    "      --hashes FILE        write one line per frame: a hash of its pixels\n"
-    "      --bench              render the show without writing and print frame times\n"
-    "      --size WxH           frame size, 4:3, 16 to 8192 (default 640x480); even\n"
-    "                           width and height for an MP4\n"
-    "      --fps RATE           frames a second, whole or a fraction such as 30000/1001\n"
-    "                           (default 60)\n"
-    "      --samples N          multisampling with N samples, 0 (off, the default) to the\n"
-    "                           most the headless context offers\n"
-    "      --preset NAME        x264 speed preset of an MP4 (default ultrafast; slower\n"
-    "                           presets make smaller files and take longer)\n"
-    "      --from T --to T      capture only frames with demoTime in [from, to) (default\n"
-    "                           0 and 34); the frames before are not drawn, but their\n"
-    "                           random numbers are, so every frame equals a full run's\n"
-    "      --calm               calm mode: the strobe and the flicker damped to at most\n"
-    "                           three flashes a second (for viewers sensitive to flashing\n"
-    "                           light); the same scenes, length and music\n"
-    "      --assets DIR         folder with the four models and tembrix2.mp3 (default: the\n"
-    "                           working directory, else the installed data folder)\n"
-    "      --jobs N             render in N processes at once, each a stretch of the\n"
-    "                           frames, joined into one output (1 to 1000; default 1)\n"
-    "      --part K/N           render only the K-th of N equal stretches of the frames:\n"
-    "                           to a part file with --output FILE.mp4 or --hashes FILE;\n"
-    "                           with --frames DIR, the part's frames themselves\n"
-    "      --join PART...       join part files, in any order, into --output FILE.mp4 or\n"
-    "                           --hashes FILE; every part 1/N to N/N of one capture\n"
-    "  -h, --help               this text\n"
-    "      --version            the version\n"
-    "Outputs: a new file, a regular file (replaced only when the capture is complete),\n"
-    "a symbolic link to one (followed), a character device such as /dev/null, or - for\n"
-    "standard output; never a file the capture reads.\n"
-    "Exit status: 0 done; 1 writing failed (nothing partial is left); 2 request refused\n"
-    "(nothing drawn or written); 130 (Ctrl-C) or 143 (SIGTERM) interrupted: an MP4\n"
-    "holding frames is finished and kept, frames written to DIR stay, anything else is\n"
-    "removed.\n";
+// Composed from the declaration its manual page is checked against.
+static const std::string usage = usageText(captureCommandLine);
 
 // The signal that interrupted the capture, or 0.
 static volatile sig_atomic_t interrupted = 0;
@@ -286,10 +245,10 @@ static Request parseArguments(int argc, char** argv) {
             if (!parseTime(value(), arg == "--to", time))
                 refuse(std::string("bad time '") + argv[i] + "': give demoTime from 0 to 34");
         } else if (arg == "-h" || arg == "--help") {
-            fputs(infoText(infoHelp, "signalred-capture", usage).c_str(), stdout);
+            fputs(infoText(infoHelp, "signalred-capture", usage.c_str()).c_str(), stdout);
             exit(0);
         } else if (arg == "--version") {
-            fputs(infoText(infoVersion, "signalred-capture", usage).c_str(), stdout);
+            fputs(infoText(infoVersion, "signalred-capture", usage.c_str()).c_str(), stdout);
             exit(0);
         } else {
             refuse("unknown argument '" + arg + "'\n" + usage);

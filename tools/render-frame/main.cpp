@@ -2,6 +2,7 @@
 // signalred-render-frame: renders frames of the show off-screen into PNG files, one at
 // a time or the whole list of golden frames the tests compare against.
 #include "core/about.h"
+#include "core/options.h"
 #include "core/script.h"
 #include "core/state.h"
 #include "runtime/demo.h"
@@ -16,22 +17,8 @@
 #include <unistd.h>
 #include <vector>
 
-static const char* const usage =
-    "usage: signalred-render-frame [--assets DIR] [--fps RATE] TIME OUTPUT.png\n"
-    "       signalred-render-frame [--assets DIR] --update-golden FOLDER\n"
-    "       signalred-render-frame --help | --version\n"
-    "  TIME               demoTime in timeline units, 0 <= TIME < 34\n"
-    "  --assets DIR       folder holding the four model files (default: as for the show,\n"
-    "                     the working directory, else the installed data folder)\n"
-    "  --fps RATE         draw every frame of a run at RATE frames a second (e.g. 60 or\n"
-    "                     30000/1001) before TIME, so the noise comes out as in such a\n"
-    "                     run; without it the frame is drawn alone right after start-up\n"
-    "  --update-golden F  render every frame listed in F/frames.txt (lines 'TIME NAME')\n"
-    "                     into F/NAME.png, each drawn alone\n"
-    "  -h, --help         this text;  --version  the version\n"
-    "Either way the picture depends only on the arguments.\n"
-    "Exit status: 0 written; 1 a model could not be read or a picture not written;\n"
-    "2 request refused (bad arguments, no headless OpenGL context).\n";
+// Composed from the declaration its manual page is checked against.
+static const std::string usage = usageText(renderFrameCommandLine);
 
 [[noreturn]] static void fail(const std::string& message) {
     fprintf(stderr, "signalred-render-frame: %s\n", message.c_str());
@@ -92,10 +79,10 @@ int main(int argc, char** argv) {
         } else if (arg == "--update-golden") {
             golden = value();
         } else if (arg == "-h" || arg == "--help") {
-            fputs(infoText(infoHelp, "signalred-render-frame", usage).c_str(), stdout);
+            fputs(infoText(infoHelp, "signalred-render-frame", usage.c_str()).c_str(), stdout);
             return 0;
         } else if (arg == "--version") {
-            fputs(infoText(infoVersion, "signalred-render-frame", usage).c_str(), stdout);
+            fputs(infoText(infoVersion, "signalred-render-frame", usage.c_str()).c_str(), stdout);
             return 0;
         } else if (arg.size() > 1 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9')) {
             fail("unknown option '" + arg + "'\n" + usage);
