@@ -79,14 +79,15 @@ static const OptionDeclaration captureOptions[] = {
      "folder with the four models and tembrix2.mp3 (default: the working directory, else the "
      "installed data folder)"},
     {"--jobs", "N",
-     "render in N processes at once, each a stretch of the frames, joined into one output (1 "
-     "to 1000; default 1)"},
+     "render in N processes, each a stretch of the frames, joined into one output (1 to 1000; "
+     "default 1); at most twice the cores, or what free memory holds, run at once, the others "
+     "wait"},
     {"--part", "K/N",
      "render only the K-th of N equal stretches of the frames: to a part file with --output "
      "FILE.mp4 or --hashes FILE; with --frames DIR, the part's frames themselves"},
     {"--join", "PART...",
      "join part files, in any order, into --output FILE.mp4 or --hashes FILE; every part 1/N "
-     "to N/N of one capture"},
+     "to N/N of one capture, each checked against the digest of its pictures"},
     {"-h, --help", "", "print this text and exit"},
     {"--version", "", "print the version and exit"},
 };
