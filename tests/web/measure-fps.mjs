@@ -128,8 +128,8 @@ async function measureRun(dir, options) {
         // are in the window and in the stretch.
         // The frame before the window opened is taken too, so that a stall at the
         // opening shows as the interval that ends in it.
-        const first = Math.max(0, from - 2);
-        const frames = (await takeFrames(page, first)).filter(([at]) => at <= closed);
+        const previous = Math.max(0, from - 2);
+        const frames = (await takeFrames(page, previous)).filter(([at]) => at <= closed);
         const measurement = perStretch[index];
         measurement.seconds += (closed - opened) / 1000;
         for (let i = 0; i < frames.length; i++) {
