@@ -100,7 +100,12 @@ async function measureRun(dir, options) {
     const demoTime = () => page.evaluate(() => Module._webDemoTime());
     if (options.whole) {
       // Played through in real time: every frame falls in its stretch.
-      await page.waitForFunction(() => page.state !== 'playing', { timeout: 400000, polling: 1000 });
+      // Polled from here: one wait in the page would outlast the browser protocol's timeout.
+      const until = Date.now() + 400000;
+      while ((await page.evaluate(() => page.state)) === 'playing') {
+        if (Date.now() > until) throw new Error('the show did not end within 400 s');
+        await new Promise((resolve) => setTimeout(resolve, 1000));
+      }
       // Each interval belongs to the stretch its frame ends in; together they tile it.
       const frames = await takeFrames(page, 0);
       for (let i = 1; i < frames.length; i++) {
