@@ -181,9 +181,12 @@ static void drawRecorded(ListDraw& draw, bool keep) {
     const int variant = compatFilling(gapFlatShading) && compatServer.shadeModel == GL_FLAT;
     const std::vector<float>& source = variant ? draw.flat : draw.smooth;
     const GLsizei vertices = GLsizei(source.size() / vertexFloats);
+    // Without texturing the coordinates reach no pixel; left out, the emulation's program
+    // neither fetches nor interpolates them.
+    const bool textured = compatEnabled(GL_TEXTURE_2D);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_NORMAL_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    if (textured) glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     if (keep && !sphereMapOn()) {
         GLuint& buffer = draw.buffers[variant];
         if (buffer == 0) {
@@ -210,7 +213,7 @@ static void drawRecorded(ListDraw& draw, bool keep) {
             glDrawArrays(GL_TRIANGLES, 0, count);
         }
     }
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    if (textured) glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
 }
