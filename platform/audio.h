@@ -7,6 +7,17 @@
 // A loaded piece of music; 0 means failure.
 typedef uint32_t AudioHandle;
 
+// True for the desktop program, which opens the audio device and the music before its
+// window, so that their failures end it before the screen changes, and explains each on
+// standard error. In a browser the page tells a failure before the canvas's GL context
+// from a browser without WebGL, so there the window comes first and the documented line
+// alone is printed.
+#ifdef __EMSCRIPTEN__
+constexpr bool desktopAudio = false;
+#else
+constexpr bool desktopAudio = true;
+#endif
+
 // Error codes returned by audioErrorCode after a failed call.
 enum AudioError {
     audioOk = 0,

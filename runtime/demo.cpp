@@ -182,8 +182,10 @@ void onKeyboard(unsigned char key, int, int) {
 void fatalSoundError(const char* message, const std::string& advice) {
     printf("Error(%d): %s\n", audioErrorCode(), message);
     fflush(stdout);
-    fprintf(stderr, "signalred: %s\n", advice.c_str());
-    fflush(stderr);
+    if (desktopAudio) {
+        fprintf(stderr, "signalred: %s\n", advice.c_str());
+        fflush(stderr);
+    }
     audioFree();
     exit(1);
 }
@@ -199,8 +201,8 @@ static std::string searchedPlaces() {
     return places;
 }
 
-// The audio library, its device and the soundtrack, before any window opens, so that
-// each of their failures ends the program with its message before the screen changes.
+// The audio library, its device and the soundtrack (before any window opens on the
+// desktop, see desktopAudio); each of their failures ends the program with its message.
 // The music is loaded, not yet played.
 static AudioHandle openSoundtrack() {
     if (!audioVersionOk()) {
@@ -261,7 +263,7 @@ int demoMain(int argc, char** argv) {
         if (strcmp(argv[i], "-native") == 0) presenter.native = true;
         if (strcmp(argv[i], "-calm") == 0) showState.calm = true;
     }
-    const AudioHandle music = openSoundtrack();
+    AudioHandle music = desktopAudio ? openSoundtrack() : 0;
     endIfSignalled();
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_DEPTH);
     if (useGameMode)
@@ -285,6 +287,7 @@ int demoMain(int argc, char** argv) {
     glutReshapeFunc(onReshape);
     glutDisplayFunc(onDisplay);
 
+    if (!desktopAudio) music = openSoundtrack();
     audioStart();
     audioPlay(music);
     demoClock();

@@ -30,6 +30,6 @@ void onReshape(int width, int height);
 void onKeyboard(unsigned char key, int x, int y);
 
 // Prints "Error(code): message\n" on standard output (the line callers know), then
-// "signalred: advice\n" on standard error (what failed and what to do), releases the
-// audio and ends the process with status 1.
+// "signalred: advice\n" on standard error (what failed and what to do; on the desktop,
+// see desktopAudio), releases the audio and ends the process with status 1.
 [[noreturn]] void fatalSoundError(const char* message, const std::string& advice);
