@@ -464,6 +464,12 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 struct WindowWatch {
     Child xev;
     size_t from = 0;
+    ~WindowWatch() { stop(); }
+    void stop() {
+        if (xev.pid <= 0) return;
+        kill(xev.pid, SIGTERM);
+        waitProgram(xev, 5);
+    }
     bool start(const std::string& display, const std::string& dir) {
         runCommand("mkdir -p '" + dir + "/watch' '" + dir + "/probe'", "");
         xev = startProgram(
@@ -483,11 +489,10 @@ struct WindowWatch {
         from = readFile(xev.stdoutPath).size();
         return seen;
     }
-    // Every window created from the start of the watch on.
+    // Every window created from the start of the watch on; ends the watch.
     int windowsCreated() {
         usleep(300000);
-        kill(xev.pid, SIGTERM);
-        waitProgram(xev, 5);
+        stop();
         std::string text = readFile(xev.stdoutPath);
         int count = 0;
         for (size_t at = text.find("CreateNotify", from); at != std::string::npos;
