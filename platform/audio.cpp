@@ -7,18 +7,31 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <unistd.h>
+#ifndef __EMSCRIPTEN__
+#include <dlfcn.h>
+#endif
 
 static const int slotCount = 4;
 static Mix_Music* slots[slotCount];
 static int lastError = audioOk;
+static std::string lastErrorText;
 static bool sdlStarted = false;
 static bool deviceOpen = false;
 
-static bool fail(int code) {
+static bool fail(int code, const char* text) {
     lastError = code;
+    lastErrorText = text;
     return false;
+}
+
+static void succeed() {
+    lastError = audioOk;
+    lastErrorText.clear();
 }
 
 bool audioVersionCompatible(int builtMajor, int builtMinor, int linkedMajor, int linkedMinor) {
@@ -32,15 +45,46 @@ bool audioVersionOk() {
     return audioVersionCompatible(built.major, built.minor, linked->major, linked->minor);
 }
 
-bool audioInit(int frequency) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail(audioErrorDriver);
+// The ALSA library writes every error of its own to standard error unless its handler is
+// replaced. It is reached through dlopen (the copy SDL2 links or loads), so the program
+// needs no ALSA headers and does nothing where there is no ALSA; the library stays loaded
+// so that a copy SDL2 loads later is the same one.
+#ifndef __EMSCRIPTEN__
+typedef void (*AlsaErrorHandler)(const char* file, int line, const char* function, int error,
+                                 const char* format, ...);
+
+static void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// `handler` for ALSA's errors from now on; nullptr restores the library's own.
+static void setAlsaErrorHandler(AlsaErrorHandler handler) {
+    static void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!alsa) return;
+    typedef int (*SetHandler)(AlsaErrorHandler);
+    SetHandler set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+    if (set) set(handler);
+}
+#else
+typedef void* AlsaErrorHandler;
+static const AlsaErrorHandler ignoreAlsaError = nullptr;
+static void setAlsaErrorHandler(AlsaErrorHandler) {}
+#endif
+
+static bool openDevice(int frequency) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail(audioErrorDriver, SDL_GetError());
     sdlStarted = true;
     Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG | MIX_INIT_FLAC | MIX_INIT_OPUS | MIX_INIT_MOD);
     if (Mix_OpenAudio(frequency, AUDIO_S16SYS, 2, audioBufferFrames) != 0)
-        return fail(audioErrorDriver);
+        return fail(audioErrorDriver, SDL_GetError());
     deviceOpen = true;
-    lastError = audioOk;
+    succeed();
     return true;
+}
+
+bool audioInit(int frequency) {
+    setAlsaErrorHandler(ignoreAlsaError);
+    bool opened = openDevice(frequency);
+    setAlsaErrorHandler(nullptr);
+    return opened;
 }
 
 // The first free slot, or -1.
@@ -102,8 +146,12 @@ static int windowClose(SDL_RWops* rw) {
 // missing file or one that cannot be opened, audioErrorNotFile for anything else.
 static SDL_RWops* openMusicFile(const char* fileName, int64_t limit, int64_t* size) {
     InputFile input = openInputFile(fileName);
+    if (input.status == inputFileNotRegular) {
+        fail(audioErrorNotFile, "not a regular file");
+        return nullptr;
+    }
     if (input.status != inputFileOpen) {
-        fail(input.status == inputFileNotRegular ? audioErrorNotFile : audioErrorFileOpen);
+        fail(audioErrorFileOpen, strerror(input.status == inputFileMissing ? ENOENT : input.error));
         return nullptr;
     }
     FILE* file = fdopen(input.fd, "rb");
@@ -113,7 +161,7 @@ static SDL_RWops* openMusicFile(const char* fileName, int64_t limit, int64_t* si
             fclose(file);
         else
             close(input.fd);
-        fail(audioErrorMemory);
+        fail(audioErrorMemory, strerror(ENOMEM));
         return nullptr;
     }
     rw->type = SDL_RWOPS_UNKNOWN;
@@ -133,22 +181,27 @@ static bool isStreamType(Mix_MusicType type) {
            type == MUS_OPUS;
 }
 
+static const char* const noMusic =
+    "not music of a format the mixer decodes (MP3, OGG, Opus, FLAC, WAV, tracker modules)";
+static const char* const noSlot = "too many pieces of music loaded";
+static const char* const notInit = "the sound device is not open";
+
 // Puts loaded music into a free slot; its handle, or 0 with the code set.
 static AudioHandle keep(Mix_Music* music) {
-    if (!music) return fail(audioErrorFormat);
+    if (!music) return fail(audioErrorFormat, noMusic);
     int slot = freeSlot();
     if (slot < 0) {
         Mix_FreeMusic(music);
-        return fail(audioErrorMemory);
+        return fail(audioErrorMemory, noSlot);
     }
     slots[slot] = music;
-    lastError = audioOk;
+    succeed();
     return AudioHandle(slot + 1);
 }
 
 AudioHandle audioStreamCreateFile(const char* fileName) {
-    if (!deviceOpen) return fail(audioErrorNotInit);
-    if (freeSlot() < 0) return fail(audioErrorMemory);
+    if (!deviceOpen) return fail(audioErrorNotInit, notInit);
+    if (freeSlot() < 0) return fail(audioErrorMemory, noSlot);
     // SDL_mixer takes content it does not recognise for a module, whose decoder reads
     // the file whole; so the type is found on at most the module size limit, and a
     // larger file is opened again, whole, once it is known to be a stream.
@@ -170,29 +223,29 @@ AudioHandle audioStreamCreateFile(const char* fileName) {
 }
 
 AudioHandle audioMusicLoad(const char* fileName) {
-    if (!deviceOpen) return fail(audioErrorNotInit);
-    if (freeSlot() < 0) return fail(audioErrorMemory);
+    if (!deviceOpen) return fail(audioErrorNotInit, notInit);
+    if (freeSlot() < 0) return fail(audioErrorMemory, noSlot);
     int64_t size = 0;
     SDL_RWops* file = openMusicFile(fileName, audioModuleSizeLimit, &size);
     if (!file) return 0;
     // A module decoder reads the whole file; no tracker module comes near the limit.
     if (size > audioModuleSizeLimit) {
         SDL_RWclose(file);
-        return fail(audioErrorFormat);
+        return fail(audioErrorFormat, noMusic);
     }
     return keep(Mix_LoadMUSType_RW(file, MUS_MOD, 1));
 }
 
 bool audioStart() {
-    if (!deviceOpen) return fail(audioErrorNotInit);
+    if (!deviceOpen) return fail(audioErrorNotInit, notInit);
     Mix_ResumeMusic();
     return true;
 }
 
 bool audioPlay(AudioHandle music) {
     if (music == 0 || music > AudioHandle(slotCount) || !slots[music - 1])
-        return fail(audioErrorUnknown);
-    if (Mix_PlayMusic(slots[music - 1], 1) != 0) return fail(audioErrorUnknown);
+        return fail(audioErrorUnknown, "no such music");
+    if (Mix_PlayMusic(slots[music - 1], 1) != 0) return fail(audioErrorUnknown, Mix_GetError());
     return true;
 }
 
@@ -204,6 +257,10 @@ void audioSetVolume(int volume) {
 
 int audioErrorCode() {
     return lastError;
+}
+
+const char* audioErrorText() {
+    return lastErrorText.c_str();
 }
 
 void audioFree() {

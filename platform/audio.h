@@ -7,6 +7,17 @@
 // A loaded piece of music; 0 means failure.
 typedef uint32_t AudioHandle;
 
+// True for the desktop program, which opens the audio device and the music before its
+// window, so that their failures end it before the screen changes, and explains each on
+// standard error. In a browser the page tells a failure before the canvas's GL context
+// from a browser without WebGL, so there the window comes first and the documented line
+// alone is printed.
+#ifdef __EMSCRIPTEN__
+constexpr bool desktopAudio = false;
+#else
+constexpr bool desktopAudio = true;
+#endif
+
 // Error codes returned by audioErrorCode after a failed call.
 enum AudioError {
     audioOk = 0,
@@ -26,7 +37,9 @@ bool audioVersionOk();
 bool audioVersionCompatible(int builtMajor, int builtMinor, int linkedMajor, int linkedMinor);
 
 // Opens the default output device at `frequency` Hz, 16-bit stereo, with an output
-// buffer of 1024 frames. False on failure (see audioErrorCode).
+// buffer of 1024 frames. False on failure (see audioErrorCode). The ALSA library's own
+// messages on standard error are held back while the device is opened (a machine without
+// a sound card gets a dozen of them); the failure is told by audioErrorText instead.
 bool audioInit(int frequency);
 // Both loaders open `fileName` (relative to the working directory) only when it is a
 // regular file, without blocking: audioErrorFileOpen when it is missing or cannot be
@@ -49,6 +62,11 @@ bool audioPlay(AudioHandle music);
 void audioSetVolume(int volume);
 // The code of the last failure, one of AudioError.
 int audioErrorCode();
+// The reason for the last failure in words, "" after a success: the system's reason for a
+// file that cannot be opened ("No such file or directory", "Permission denied"), "not a
+// regular file", "no music the mixer can decode" for content of no known format, or the
+// audio library's own words for a device that cannot be opened.
+const char* audioErrorText();
 // Stops the music and closes the device; safe to call when nothing was opened.
 void audioFree();
 

@@ -52,3 +52,12 @@ std::string showDataFolder(const char* probe) {
     }
     return ".";
 }
+
+std::vector<std::string> showDataFallbackFolders() {
+    std::vector<std::string> folders;
+    for (int which = 0; which < 2; which++) {
+        std::string folder = fallbackFolder(which);
+        if (!folder.empty()) folders.push_back(folder);
+    }
+    return folders;
+}

@@ -4,6 +4,7 @@
 // data folder (PREFIX/share/signalred for a program in PREFIX/bin).
 #pragma once
 #include <string>
+#include <vector>
 
 // The path to open for the show's file `name` (a bare file name): `name` itself when an
 // entry of that name (of any kind, a dangling symbolic link too) is in the working
@@ -15,3 +16,7 @@ std::string showDataPath(const char* name);
 // "." when the working directory holds `probe`, else the program's own folder or the
 // installed data folder when that one does; else ".".
 std::string showDataFolder(const char* probe);
+
+// The folders searched after the working directory, in order (the program's own folder,
+// then the installed data folder); empty when the program's path is unknown.
+std::vector<std::string> showDataFallbackFolders();

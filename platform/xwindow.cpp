@@ -18,12 +18,17 @@ void onDisplayLost(void (*)()) {}
 bool displayServerGone() {
     return false;
 }
+bool displayIsXwayland() {
+    return false;
+}
 #else
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <poll.h>
 #include <unistd.h>
 
@@ -125,5 +130,33 @@ void onDisplayLost(void (*lost)()) {
 }
 bool displayServerGone() {
     return serverGone(300);
+}
+
+// Asked of an X server that has just accepted the connection; an Xwayland without
+// RandR (none is known) counts as another server.
+static bool hasXwaylandOutput(Display* display) {
+    int eventBase = 0, errorBase = 0;
+    if (!XRRQueryExtension(display, &eventBase, &errorBase)) return false;
+    XRRScreenResources* screen = XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display));
+    if (!screen) return false;
+    bool found = false;
+    for (int i = 0; i < screen->noutput && !found; i++) {
+        XRROutputInfo* output = XRRGetOutputInfo(display, screen, screen->outputs[i]);
+        if (!output) continue;
+        found = output->name && strncmp(output->name, "XWAYLAND", 8) == 0;
+        XRRFreeOutputInfo(output);
+    }
+    XRRFreeScreenResources(screen);
+    return found;
+}
+
+bool displayIsXwayland() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    int opcode = 0, event = 0, error = 0;
+    bool xwayland =
+        XQueryExtension(display, "XWAYLAND", &opcode, &event, &error) || hasXwaylandOutput(display);
+    XCloseDisplay(display);
+    return xwayland;
 }
 #endif

@@ -26,6 +26,14 @@ bool takeWaitingInput();
 // screen no longer has after its size changed).
 void ignoreDisplayErrors();
 
+// True when the X server named by DISPLAY is Xwayland (it has the XWAYLAND extension,
+// from Xwayland 23.1 on, or a RandR output named "XWAYLAND..." as every Xwayland
+// names its outputs). Its video modes are only emulated for the one client, and a
+// compositor may fail on a window that takes the screen past the window manager (weston
+// 10 aborts on GLUT's game mode window), so the show does not switch modes there. Opens
+// and closes a connection of its own; false when the display cannot be opened.
+bool displayIsXwayland();
+
 // Calls `lost` when the connection to the X server breaks, in place of Xlib's report
 // and exit: on Xlib's I/O error, and on a memory fault while the X server is gone (the
 // GL library's set-up does not check its replies and faults when the server goes away

@@ -30,13 +30,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 static const char* const musicFile = "tembrix2.mp3";
 // What task bars and window managers show: the title, and the class (instance, class).
 static const char* const windowTitle = "Signal Red";
 static const char* const windowInstance = "signalred";
 static const char* const windowClass = "SignalRed";
+
+// The program's name as typed, for GLUT's messages and the advice on sound.
+static const char* programName = "signalred";
 
 // True when the show covers the screen (game mode, or a window standing in for it).
 static bool coversScreen = false;
@@ -50,17 +55,24 @@ static void openWindow(const char* title) {
 }
 
 // Full screen: the 640x480 game mode when the display can switch to it. Otherwise
-// (Xwayland, Xvfb and most desktops today) a window that covers the screen from
-// (0, 0), which stands in for it: the frames show the 640 x 480 picture in the
-// centred 4:3 box. The size and place are given at creation, so the window covers the
-// screen also where no window manager acts on the full-screen request.
+// (Xvfb and most desktops today) a window that covers the screen from (0, 0), which
+// stands in for it: the frames show the 640 x 480 picture in the centred 4:3 box. The
+// size and place are given at creation, so the window covers the screen also where no
+// window manager acts on the full-screen request. On Xwayland, whose modes are only
+// emulated, the stand-in window always: a compositor may fail on game mode's window,
+// which takes the screen past the window manager (weston 10 aborts, and every
+// application of the session with it).
 static void openFullScreen(const char* title) {
     glutGameModeString("640x480:16");
-    if (glutGameModeGet(GLUT_GAME_MODE_POSSIBLE)) {
+    if (!displayIsXwayland() && glutGameModeGet(GLUT_GAME_MODE_POSSIBLE)) {
         glutEnterGameMode();
         showRun.leaving.gameModeActive = glutGameModeGet(GLUT_GAME_MODE_ACTIVE) != 0;
         // Every exit, the failure paths of the lower layers too, gives the mode back.
-        if (showRun.leaving.gameModeActive) atexit(leaveGameMode);
+        if (showRun.leaving.gameModeActive) {
+            atexit(leaveGameMode);
+            // GLUT names its game mode window itself ("FREEGLUT").
+            glutSetWindowTitle(title);
+        }
     }
     if (!showRun.leaving.gameModeActive) {
         glutInitWindowSize(glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT));
@@ -167,11 +179,53 @@ void onKeyboard(unsigned char key, int, int) {
     if (k == '+') showRun.clock.skipCount += 1;
 }
 
-void fatalSoundError(const char* message) {
+void fatalSoundError(const char* message, const std::string& advice) {
     printf("Error(%d): %s\n", audioErrorCode(), message);
     fflush(stdout);
+    if (desktopAudio) {
+        fprintf(stderr, "signalred: %s\n", advice.c_str());
+        fflush(stderr);
+    }
     audioFree();
     exit(1);
+}
+
+// Where a missing show file was looked for: "the working directory (DIR), A or B".
+static std::string searchedPlaces() {
+    char cwd[4096];
+    std::string places = "the working directory";
+    if (getcwd(cwd, sizeof cwd)) places += std::string(" (") + cwd + ")";
+    std::vector<std::string> folders = showDataFallbackFolders();
+    for (size_t i = 0; i < folders.size(); i++)
+        places += (i + 1 == folders.size() ? " or " : ", ") + folders[i];
+    return places;
+}
+
+// The audio library, its device and the soundtrack (before any window opens on the
+// desktop, see desktopAudio); each of their failures ends the program with its message.
+// The music is loaded, not yet played.
+static AudioHandle openSoundtrack() {
+    if (!audioVersionOk()) {
+        printf("bassv.8 not loaded\n");
+        exit(1);
+    }
+    if (!audioInit(44100))
+        fatalSoundError("can't initialize sound device",
+                        std::string("the sound device could not be opened (") + audioErrorText() +
+                            "); to watch without sound: SDL_AUDIODRIVER=dummy " + programName);
+    // The working directory's soundtrack, else the installed one.
+    const std::string path = showDataPath(musicFile);
+    AudioHandle music = audioStreamCreateFile(path.c_str());
+    if (music == 0) music = audioMusicLoad(path.c_str());
+    if (music == 0) {
+        struct stat entry;
+        std::string reason = lstat(path.c_str(), &entry) != 0
+                                 ? "no such file in " + searchedPlaces()
+                                 : std::string(audioErrorText());
+        fatalSoundError("can't play the file",
+                        "cannot play the soundtrack " + path + ": " + reason);
+    }
+    return music;
 }
 
 // The X server went away (killed, the session ended): one line, status 1. May run in a
@@ -183,15 +237,12 @@ static void displayLost() {
     _exit(1);
 }
 
-// The program's name as GLUT's messages give it.
-static const char* glutProgramName = "signalred";
-
 // GLUT's fatal errors. A server that went away under GLUT's set-up (between its
 // connection and the window's context) gets the one line of a lost display; otherwise
 // GLUT's own message, as GLUT prints it, and status 1.
 static void onGlutError(const char* format, va_list args) {
     if (displayServerGone()) displayLost();
-    fprintf(stderr, "freeglut (%s): ", glutProgramName);
+    fprintf(stderr, "freeglut (%s): ", programName);
     vfprintf(stderr, format, args);
     fputc('\n', stderr);
     exit(1);
@@ -203,7 +254,7 @@ int demoMain(int argc, char** argv) {
     installStopSignals();
     installContinueHandler();
     onDisplayLost(displayLost);
-    if (argc > 0) glutProgramName = argv[0];
+    if (argc > 0) programName = argv[0];
     glutInitErrorFunc(onGlutError);
     glutInit(&argc, argv);
     bool useGameMode = true;
@@ -212,6 +263,8 @@ int demoMain(int argc, char** argv) {
         if (strcmp(argv[i], "-native") == 0) presenter.native = true;
         if (strcmp(argv[i], "-calm") == 0) showState.calm = true;
     }
+    AudioHandle music = desktopAudio ? openSoundtrack() : 0;
+    endIfSignalled();
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_DEPTH);
     if (useGameMode)
         openFullScreen(windowTitle);
@@ -234,21 +287,9 @@ int demoMain(int argc, char** argv) {
     glutReshapeFunc(onReshape);
     glutDisplayFunc(onDisplay);
 
-    if (!audioVersionOk()) {
-        printf("bassv.8 not loaded\n");
-        return 1;
-    }
-    if (!audioInit(44100)) fatalSoundError("can't initialize sound device");
-    // The working directory's soundtrack, else the installed one.
-    const std::string musicPath = showDataPath(musicFile);
-    AudioHandle stream = audioStreamCreateFile(musicPath.c_str());
-    AudioHandle music = 0;
-    if (stream == 0) {
-        music = audioMusicLoad(musicPath.c_str());
-        if (music == 0) fatalSoundError("can't play the file");
-    }
+    if (!desktopAudio) music = openSoundtrack();
     audioStart();
-    audioPlay(stream != 0 ? stream : music);
+    audioPlay(music);
     demoClock();
     audioSetVolume(99);
     glutSetCursor(GLUT_CURSOR_NONE);

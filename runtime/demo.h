@@ -2,6 +2,7 @@
 // The program's start-up, its GLUT callbacks and every way it ends.
 // One thread: main and all callbacks run on the thread of GLUT's main loop.
 #pragma once
+#include <string>
 
 // The program: opens the display, prepares everything, starts the music and the
 // clock, and runs GLUT's main loop. Returns the exit status if the loop returns.
@@ -28,6 +29,7 @@ void onDisplay();
 void onReshape(int width, int height);
 void onKeyboard(unsigned char key, int x, int y);
 
-// Prints "Error(code): message\n" on standard output, releases the audio and ends
-// the process with status 1.
-[[noreturn]] void fatalSoundError(const char* message);
+// Prints "Error(code): message\n" on standard output (the line callers know), then
+// "signalred: advice\n" on standard error (what failed and what to do; on the desktop,
+// see desktopAudio), releases the audio and ends the process with status 1.
+[[noreturn]] void fatalSoundError(const char* message, const std::string& advice);

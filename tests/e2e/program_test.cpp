@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstring>
+#include <fnmatch.h>
 #include <pwd.h>
 #include <sstream>
 #include <string>
@@ -105,64 +107,6 @@ const ExitCase exitCases[] = {
      1,
      toStdout,
      "bassv.8 not loaded\n"},
-    {"NoSoundDevice",
-     {"-window"},
-     {"SDL_AUDIODRIVER=no-such-driver"},
-     "",
-     "",
-     1,
-     toStdout,
-     "Error(3): can't initialize sound device\n"},
-    {"MissingSoundtrack",
-     {"-window"},
-     {},
-     "rm tembrix2.mp3",
-     "",
-     1,
-     toStdout,
-     "Error(2): can't play the file\n"},
-    {"ForeignSoundtrack",
-     {"-window"},
-     {},
-     "echo not music > tembrix2.mp3",
-     "",
-     1,
-     toStdout,
-     "Error(41): can't play the file\n"},
-    {"SoundtrackIsADirectory",
-     {"-window"},
-     {},
-     "rm tembrix2.mp3 && mkdir tembrix2.mp3",
-     "",
-     1,
-     toStdout,
-     "Error(27): can't play the file\n"},
-    {"SoundtrackIsAFifo",
-     {"-window"},
-     {},
-     "rm tembrix2.mp3 && mkfifo tembrix2.mp3",
-     "",
-     1,
-     toStdout,
-     "Error(27): can't play the file\n"},
-    {"SoundtrackLinksToDevZero",
-     {"-window"},
-     {},
-     "ln -sf /dev/zero tembrix2.mp3",
-     "",
-     1,
-     toStdout,
-     "Error(27): can't play the file\n"},
-    {"UnreadableSoundtrack",
-     {"-window"},
-     {},
-     "chmod 000 tembrix2.mp3",
-     "",
-     1,
-     toStdout,
-     "Error(2): can't play the file\n",
-     true,
-     true},
     {"WavNamedMp3PlaysAsWav",
      {"-window"},
      {},
@@ -309,7 +253,8 @@ void PrintTo(const ExitCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-struct ProgramExit : ::testing::TestWithParam<ExitCase> {
+// A private Xvfb display and a folder with the models and a 4 s soundtrack.
+struct ShowFolder : ::testing::Test {
     XServer server;
     std::string dir;
 
@@ -331,6 +276,8 @@ struct ProgramExit : ::testing::TestWithParam<ExitCase> {
         return waitForShowWindow(show, server.display, 10);
     }
 };
+
+struct ProgramExit : ShowFolder, ::testing::WithParamInterface<ExitCase> {};
 
 // The frequency of the tone in the sound SDL's disk driver wrote (signed 16-bit stereo
 // at 44100 Hz), from the left channel's zero crossings; *rms gets its loudness.
@@ -430,6 +377,194 @@ INSTANTIATE_TEST_SUITE_P(EveryWayOut, ProgramExit, ::testing::ValuesIn(exitCases
                          [](const ::testing::TestParamInfo<ExitCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// The sound's failures, told before any window opens: the documented line on standard
+// output as it always was (callers may rely on it), then one line on standard error that
+// names the file or the device, the reason and what to do. The expected line is an
+// fnmatch pattern ("*" for any text) in which {dir} stands for the show's folder, {bin}
+// for the program's and {program} for the program as started.
+struct SoundFailureCase {
+    const char* name;
+    std::vector<std::string> env; // added to DISPLAY and SDL_AUDIODRIVER=dummy
+    std::string prepare;          // shell command run in the show's folder first
+    std::string stdoutText;       // exactly
+    std::string stderrLine;       // the pattern of the whole of standard error
+    bool asOtherUser = false;     // as ExitCase::asOtherUser
+};
+
+void PrintTo(const SoundFailureCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const std::string soundtrackFault = "signalred: cannot play the soundtrack tembrix2.mp3: ";
+const std::string noSoundDevice = "signalred: the sound device could not be opened (";
+const std::string withoutSound = "); to watch without sound: SDL_AUDIODRIVER=dummy {program}\n";
+
+const SoundFailureCase soundFailureCases[] = {
+    {"NoSoundDriver",
+     {"SDL_AUDIODRIVER=no-such-driver"},
+     "",
+     "Error(3): can't initialize sound device\n",
+     noSoundDevice + "Audio target 'no-such-driver' not available" + withoutSound},
+    // ALSA with no such card, as on a machine without sound: the library's own dozen lines
+    // stay off the terminal.
+    {"NoSoundCard",
+     {"SDL_AUDIODRIVER=alsa", "ALSA_CONFIG_PATH={dir}/asound.conf"},
+     "echo 'pcm.!default { type hw card { @func card_inum card 99 } }' > asound.conf",
+     "Error(3): can't initialize sound device\n",
+     noSoundDevice + "ALSA: *" + withoutSound},
+    {"MissingSoundtrack",
+     {},
+     "rm tembrix2.mp3",
+     "Error(2): can't play the file\n",
+     soundtrackFault + "no such file in the working directory ({dir}), {bin} or {bin}/*\n"},
+    {"SoundtrackLinksToNothing",
+     {},
+     "rm tembrix2.mp3 && ln -s nowhere.mp3 tembrix2.mp3",
+     "Error(2): can't play the file\n",
+     soundtrackFault + "No such file or directory\n"},
+    {"UnreadableSoundtrack",
+     {},
+     "chmod 000 tembrix2.mp3",
+     "Error(2): can't play the file\n",
+     soundtrackFault + "Permission denied\n",
+     true},
+    {"ForeignSoundtrack",
+     {},
+     "echo not music > tembrix2.mp3",
+     "Error(41): can't play the file\n",
+     soundtrackFault +
+         "not music of a format the mixer decodes (MP3, OGG, Opus, FLAC, WAV, tracker modules)\n"},
+    {"SoundtrackIsADirectory",
+     {},
+     "rm tembrix2.mp3 && mkdir tembrix2.mp3",
+     "Error(27): can't play the file\n",
+     soundtrackFault + "not a regular file\n"},
+    {"SoundtrackIsAFifo",
+     {},
+     "rm tembrix2.mp3 && mkfifo tembrix2.mp3",
+     "Error(27): can't play the file\n",
+     soundtrackFault + "not a regular file\n"},
+    {"SoundtrackLinksToDevZero",
+     {},
+     "ln -sf /dev/zero tembrix2.mp3",
+     "Error(27): can't play the file\n",
+     soundtrackFault + "not a regular file\n"},
+};
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// Watches the windows made on `display` (xev on the root window's substructure, line
+// buffered so that nothing is lost when it is stopped). The window of a second xev, the
+// probe, shows that the watch has begun; what it reports until then is left out.
+struct WindowWatch {
+    Child xev;
+    size_t from = 0;
+    ~WindowWatch() { stop(); }
+    void stop() {
+        if (xev.pid <= 0) return;
+        kill(xev.pid, SIGTERM);
+        waitProgram(xev, 5);
+    }
+    bool start(const std::string& display, const std::string& dir) {
+        runCommand("mkdir -p '" + dir + "/watch' '" + dir + "/probe'", "");
+        xev = startProgram(
+            {"/usr/bin/stdbuf", "-oL", "/usr/bin/xev", "-root", "-event", "substructure"},
+            dir + "/watch", {"DISPLAY=" + display});
+        // The watch may begin after a probe's window came: a new probe until one is seen.
+        bool seen = false;
+        for (int probes = 0; probes < 20 && !seen; probes++) {
+            Child probe = startProgram({"/usr/bin/xev", "-geometry", "1x1"}, dir + "/probe",
+                                       {"DISPLAY=" + display});
+            for (int i = 0; i < 20 && !seen; i++) {
+                usleep(50000);
+                seen = readFile(xev.stdoutPath).find("CreateNotify") != std::string::npos;
+            }
+            waitProgram(probe, 0); // ends it
+        }
+        from = readFile(xev.stdoutPath).size();
+        return seen;
+    }
+    // Every window created from the start of the watch on; ends the watch.
+    int windowsCreated() {
+        usleep(300000);
+        stop();
+        std::string text = readFile(xev.stdoutPath);
+        int count = 0;
+        for (size_t at = text.find("CreateNotify", from); at != std::string::npos;
+             at = text.find("CreateNotify", at + 1))
+            count++;
+        return count;
+    }
+};
+
+struct SoundFailure : ShowFolder, ::testing::WithParamInterface<SoundFailureCase> {};
+
+TEST_P(SoundFailure, SaysWhatFailedAndWhatToDoBeforeAnyWindow) {
+    const SoundFailureCase& c = GetParam();
+    int uid = -1, gid = -1;
+    if (c.asOtherUser && geteuid() == 0) {
+        const passwd* nobody = getpwnam("nobody");
+        ASSERT_NE(nobody, nullptr);
+        uid = int(nobody->pw_uid);
+        gid = int(nobody->pw_gid);
+        ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    }
+    if (!c.prepare.empty()) {
+        ASSERT_EQ(runCommand("cd '" + dir + "' && " + c.prepare, ""), 0);
+    }
+    const std::string program = SIGNALRED_PROGRAM;
+    const std::string bin = program.substr(0, program.rfind('/'));
+    std::vector<std::string> env = {"SDL_AUDIODRIVER=dummy", "DISPLAY=" + server.display,
+                                    "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+    for (const std::string& setting : c.env)
+        env.push_back(replaced(setting, "{dir}", dir));
+    if (uid >= 0) env.push_back("MESA_SHADER_CACHE_DISABLE=true");
+    WindowWatch watch;
+    ASSERT_TRUE(watch.start(server.display, dir)) << "xev saw no window";
+    // Full screen, so that a window opened first would also have changed the screen.
+    double started = monotonicSeconds();
+    Child show = startProgramAs({program}, dir, env, uid, gid);
+    ProgramEnd end = waitProgramEnd(show, 60, started);
+    EXPECT_EQ(end.status, 1);
+    EXPECT_LT(end.seconds, 5.0);
+    EXPECT_LT(end.peakRssKb, peakMemoryLimitKb);
+    EXPECT_EQ(watch.windowsCreated(), 0) << "a window opened before the message";
+    EXPECT_EQ(readFile(show.stdoutPath), c.stdoutText);
+    std::string error = readFile(show.stderrPath);
+    std::string pattern = replaced(replaced(replaced(c.stderrLine, "{dir}", dir), "{bin}", bin),
+                                   "{program}", program);
+    EXPECT_EQ(fnmatch(pattern.c_str(), error.c_str(), 0), 0) << error << "is not\n" << pattern;
+    EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sound, SoundFailure, ::testing::ValuesIn(soundFailureCases),
+                         [](const ::testing::TestParamInfo<SoundFailureCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The watch of the test above sees the windows of a show that plays.
+TEST(WindowWatch, SeesTheWindowOfAShowThatPlays) {
+    XServer server = startXServer();
+    ASSERT_FALSE(server.display.empty());
+    std::string dir = makeTempDir();
+    copyModels(dir);
+    ASSERT_TRUE(makeTestMp3(dir + "/tembrix2.mp3", 4.0));
+    WindowWatch watch;
+    ASSERT_TRUE(watch.start(server.display, dir)) << "xev saw no window";
+    Child show = startProgram({SIGNALRED_PROGRAM, "-window"}, dir,
+                              {"SDL_AUDIODRIVER=dummy", "DISPLAY=" + server.display});
+    std::string window = waitForShowWindow(show, server.display, 20);
+    EXPECT_FALSE(window.empty()) << readFile(show.stderrPath);
+    waitProgram(show, 0); // ends it
+    EXPECT_GE(watch.windowsCreated(), 1);
+    stopXServer(server);
+    runCommand("rm -rf '" + dir + "'", "");
+}
 
 TEST(FullScreen, WithoutArgumentsTheWindowCoversTheScreen) {
     XServer server = startXServer();
