@@ -60,28 +60,33 @@ const FlashSeries& showFlashes(bool calm, int fps, double from = 0, double to = 
     return series;
 }
 
+// True for the stretches a capture of [from, to) units judges: those with a quarter unit
+// (1.3 s) of it on either side, or that begin or end the show.
+bool judged(const ScriptStretch& s, double from, double to) {
+    return (s.start == 0 || s.start >= from + 0.25) && (s.end == scriptEnd || s.end <= to - 0.25);
+}
+
 void printFigures(const FlashSeries& series, int fps, const char* mode, double from, double to) {
     std::printf("flashes in the worst second (%s, %d fps): whole picture / worst quarter window, "
                 "general (red)\n",
                 mode, fps);
     for (const ScriptStretch& s : scriptStretches) {
-        if (s.end <= from || s.start >= to) continue;
+        if (!judged(s, from, to)) continue;
         FlashFigures f = flashFigures(series, fps, frameOf(s.start, fps), frameOf(s.end, fps));
         std::printf("  %4g-%-4g %-32s %.1f / %.1f (%.1f / %.1f)\n", s.start, s.end, s.what, f.whole,
                     f.quarter, f.redWhole, f.redQuarter);
     }
 }
 
-// Every stretch of the script that lies within [from + 0.25, to - 0.25] (or touches the
-// show's start or end) keeps calm mode's promise in the capture at `fps`.
+// Every stretch the capture of [from, to) units at `fps` judges keeps calm mode's
+// promise.
 void expectCalm(int fps, double from = 0, double to = scriptEnd) {
     const FlashSeries& series = showFlashes(true, fps, from, to);
     ASSERT_GE(series.frames, frameOf(to, fps) - frameOf(from, fps) - 1)
         << "the calm capture at " << fps << " fps gave too few frames";
     printFigures(series, fps, "calm mode", from, to);
     for (const ScriptStretch& s : scriptStretches) {
-        if ((s.start > 0 && s.start < from + 0.25) || (s.end < scriptEnd && s.end > to - 0.25))
-            continue;
+        if (!judged(s, from, to)) continue;
         FlashFigures f = flashFigures(series, fps, frameOf(s.start, fps), frameOf(s.end, fps));
         const std::string where = std::string(s.what) + ", units " + std::to_string(s.start) +
                                   " to " + std::to_string(s.end) + " at " + std::to_string(fps) +
