@@ -25,8 +25,9 @@ struct ShowState {
     bool noiseTableBuilt = false;
     ShowFault fault;
     // Calm mode, chosen at start-up before the first frame: the timeline damps the
-    // swings of brightness (strobe, shimmer, flicker, the glowing ghost's cuts) to at
-    // most three flashes a second. Off by default; a reset keeps the choice.
+    // swings of light (strobe, shimmer, flicker, the jump cuts, the zoom streaks, the
+    // width warp) to at most 2.5 flashes a second, as functions of the show's time
+    // alone, so at any frame rate. Off by default; a reset keeps the choice.
     bool calm = false;
 };
 

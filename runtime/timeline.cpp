@@ -19,6 +19,11 @@
 // Calm mode's brightness of the glowing ghost (colour values, so about a third of the
 // light).
 static const double calmGlow = 0.55;
+// Calm mode's brightness of the flat-lit tank (colour values, about 0.6 of the light), so
+// the light its jump cuts swing (and the dark moments when a cut puts the camera inside
+// the model) stays under a tenth of full light in every quarter of the picture.
+static const double calmTank = 0.8;
+static const double pi = 3.141592653589793;
 
 bool scriptOver(float showTime) {
     return showTime >= scriptEnd;
@@ -26,8 +31,8 @@ bool scriptOver(float showTime) {
 
 // What calm mode makes of the brightness the script sets at `t` before the scene: the
 // strobe held to 1 at most (above that it only burns the picture out), the shimmer,
-// the glowing ghost dimmed so that its jump cuts swing the light by less than a tenth;
-// 1 elsewhere.
+// the jump-cut scenes dimmed so that their cuts swing the light by less than a tenth
+// (also where they take their turn among four scenes); 1 elsewhere.
 static double calmTarget(double t) {
     const int index = scriptStretchAt(float(t));
     if (index < 0) return 1.0;
@@ -35,7 +40,9 @@ static double calmTarget(double t) {
     double value = (stretch.factors & factorStrobe) ? std::min(1.0, strobeEnvelope(float(t))) : 1.0;
     if (stretch.factors & factorShimmer)
         value = 1.0 + 0.1 * (t - 22.0) * (0.5 - std::fmod(32.0 * t, 1.0));
-    if (stretch.scene == sceneLugerGlow) value = calmGlow;
+    const ScriptScene scene = scriptSceneAt(stretch, float(t));
+    if (scene == sceneLugerGlow || scene == sceneLugerGlowPhoto) value *= calmGlow;
+    if (scene == sceneTankCut) value *= calmTank;
     return value;
 }
 
@@ -49,6 +56,50 @@ static double calmBrightness(double t) {
     for (int i = 0; i < samples; i++)
         sum += calmTarget(t + span * ((i + 0.5) / samples - 0.5));
     return sum / samples;
+}
+
+// The zoom streaks' amount the script sets at `t`: the strobe while a stretch with
+// streaks plays, else 0.
+static double scriptStreaks(double t) {
+    const int index = scriptStretchAt(float(t));
+    if (index < 0) return 0.0;
+    const ScriptStretch& stretch = scriptStretches[index];
+    if ((stretch.factors & factorStreaks) ||
+        ((stretch.factors & factorStreaksLate) && float(t) > stretch.start))
+        return strobeEnvelope(float(t));
+    return 0.0;
+}
+
+// `signal` averaged over a Hann window of a quarter unit (1.3 s) around `t`, from 64
+// samples. The strobe's bursts and flickers within each half unit merge into one swell,
+// so what follows it swells once every 2.6 s at most; the window is tied to the show's
+// time, not to frames, so every frame rate samples the same smooth curve.
+static double quarterUnitAverage(double (*signal)(double), double t) {
+    const int samples = 64;
+    const double span = 0.25;
+    double sum = 0.0, weights = 0.0;
+    for (int i = 0; i < samples; i++) {
+        const double u = (i + 0.5) / samples;
+        const double weight = 0.5 - 0.5 * std::cos(2.0 * pi * u);
+        sum += weight * signal(t + span * (u - 0.5));
+        weights += weight;
+    }
+    return sum / weights;
+}
+
+static double cappedStreaks(double t) {
+    return std::min(1.0, scriptStreaks(t));
+}
+
+static double strobeAt(double t) {
+    return strobeEnvelope(float(t));
+}
+
+// Calm mode's zoom streaks: the script's amount held to 1 at most, averaged over a
+// quarter unit and halved, so they swell to at most half the light they add at the
+// strobe's full strength (0.48 at the highest swell) instead of bursting to white.
+static double calmStreaks(double t) {
+    return 0.5 * quarterUnitAverage(cappedStreaks, t);
 }
 
 FrameValues timelineFactors(float showTime) {
@@ -68,7 +119,10 @@ FrameValues timelineFactors(float showTime) {
     frame.sceneTime = t;
     if (factors & factorWidthWarp) {
         // 1 at the stretch's start, then narrowing (and flipping) with the strobe.
-        float p = float(strobeEnvelope(t) * scriptProgress(scriptStretches[index], td));
+        // Calm mode follows the strobe averaged over a quarter unit: one smooth sweep
+        // instead of a jump at each of its flickers.
+        const double strobe = showState.calm ? quarterUnitAverage(strobeAt, td) : strobeEnvelope(t);
+        float p = float(strobe * scriptProgress(scriptStretches[index], td));
         frame.widthFactor = float(1.0 - double(p));
     }
     if (factors & factorJitter) {
@@ -115,6 +169,7 @@ void playScript(float showTime, FramePainter& painter) {
     if ((stretch.factors & factorStreaks) ||
         ((stretch.factors & factorStreaksLate) && t > stretch.start))
         streaks = float(strobeEnvelope(t));
+    if (showState.calm) streaks = float(calmStreaks(t));
     frame.sceneTime = painter.scene(scene, frame, streaks);
 
     for (ScriptOverlay overlay : stretch.overlays) {
@@ -128,12 +183,14 @@ void playScript(float showTime, FramePainter& painter) {
             painter.overlay(overlay, frame, 1.0f);
             break;
         case overlayPanel: {
-            // The panel flickers with the strobe by a random step; calm mode keeps a
-            // tenth of its swing.
+            // The panel flickers with the strobe by a random step each frame; calm mode
+            // holds it steady at the scene's brightness (a step drawn anew every frame
+            // would flicker more often the faster frames come). The draws are made
+            // either way.
             int r1 = frame.random->next();
             int r2 = frame.random->next();
             double swing = strobeEnvelope(t) * (double(r1 - r2) * 0.00001);
-            frame.brightness = float(1.0 + (showState.calm ? 0.1 : 1.0) * swing);
+            frame.brightness = showState.calm ? frame.brightness : float(1.0 + swing);
             painter.overlay(overlay, frame, 1.0f);
             break;
         }

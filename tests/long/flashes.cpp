@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The general-flash measure: luminance per window and frame from PNG frames decoded by
-// ffmpeg, turning points with hysteresis, and flashes counted in a sliding second.
+// The flash measures: luminance and saturated-red level per window and frame from PNG
+// frames decoded by ffmpeg, turning points with hysteresis, flashes in a sliding second.
 #include "tests/long/flashes.h"
 
 #include <algorithm>
@@ -20,22 +20,16 @@ static double linearOf(unsigned char value) {
     return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
 }
 
-std::vector<double> windowLuminances(const std::vector<unsigned char>& rgb, int width, int height,
-                                     const std::vector<FlashWindow>& windows) {
-    static double linear[256];
-    static bool ready = false;
-    if (!ready) {
-        for (int v = 0; v < 256; v++)
-            linear[v] = linearOf((unsigned char)v);
-        ready = true;
-    }
-    // Summed-area table: sums[(y) * (width + 1) + x] holds the pixels above and left.
+// Sums `level` of every pixel over each window through a summed-area table.
+template <typename Level>
+static std::vector<double> windowMeans(const std::vector<unsigned char>& rgb, int width, int height,
+                                       const std::vector<FlashWindow>& windows, Level level) {
+    // sums[y * (width + 1) + x] holds the levels of the pixels above and left.
     std::vector<double> sums(size_t(width + 1) * size_t(height + 1), 0.0);
     for (int y = 0; y < height; y++) {
         double row = 0.0;
         for (int x = 0; x < width; x++) {
-            const unsigned char* p = &rgb[(size_t(y) * width + x) * 3];
-            row += 0.2126 * linear[p[0]] + 0.7152 * linear[p[1]] + 0.0722 * linear[p[2]];
+            row += level(&rgb[(size_t(y) * width + x) * 3]);
             sums[size_t(y + 1) * (width + 1) + x + 1] = sums[size_t(y) * (width + 1) + x + 1] + row;
         }
     }
@@ -47,6 +41,35 @@ std::vector<double> windowLuminances(const std::vector<unsigned char>& rgb, int 
         means.push_back(total / (double(w.width) * w.height));
     }
     return means;
+}
+
+static const double* linearTable() {
+    static double linear[256];
+    static bool ready = false;
+    if (!ready) {
+        for (int v = 0; v < 256; v++)
+            linear[v] = linearOf((unsigned char)v);
+        ready = true;
+    }
+    return linear;
+}
+
+std::vector<double> windowLuminances(const std::vector<unsigned char>& rgb, int width, int height,
+                                     const std::vector<FlashWindow>& windows) {
+    const double* linear = linearTable();
+    return windowMeans(rgb, width, height, windows, [linear](const unsigned char* p) {
+        return 0.2126 * linear[p[0]] + 0.7152 * linear[p[1]] + 0.0722 * linear[p[2]];
+    });
+}
+
+std::vector<double> windowRedLevels(const std::vector<unsigned char>& rgb, int width, int height,
+                                    const std::vector<FlashWindow>& windows) {
+    const double* linear = linearTable();
+    return windowMeans(rgb, width, height, windows, [linear](const unsigned char* p) {
+        const double r = linear[p[0]], g = linear[p[1]], b = linear[p[2]];
+        if (r + g + b <= 0.0 || r < 0.8 * (r + g + b)) return 0.0;
+        return std::max(0.0, (r - g - b) * 320.0);
+    });
 }
 
 std::vector<int> flashChanges(const std::vector<double>& luminance, double step, double darkBelow) {
@@ -104,35 +127,47 @@ double worstSecond(const std::vector<int>& changes, int framesPerSecond, int fro
     return most / 2.0;
 }
 
-FlashSeries measureFlashes(const std::string& folder, int width, int height) {
+FlashSeries measureFlashes(const std::string& folder, int width, int height, int first) {
     FlashSeries result;
-    std::string command =
-        "ffmpeg -v error -f image2 -i '" + folder + "/frame%06d.png' -f rawvideo -pix_fmt rgb24 -";
+    result.first = first;
+    std::string command = "ffmpeg -v error -f image2 -start_number " + std::to_string(first) +
+                          " -i '" + folder + "/frame%06d.png' -f rawvideo -pix_fmt rgb24 -";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return result;
     std::vector<FlashWindow> windows = flashWindows(width, height);
-    std::vector<std::vector<double>> series(windows.size());
+    std::vector<std::vector<double>> series(windows.size()), red(windows.size());
     std::vector<unsigned char> frame(size_t(width) * height * 3);
     while (std::fread(frame.data(), 1, frame.size(), pipe) == frame.size()) {
         std::vector<double> means = windowLuminances(frame, width, height, windows);
-        for (size_t w = 0; w < windows.size(); w++)
+        std::vector<double> reds = windowRedLevels(frame, width, height, windows);
+        for (size_t w = 0; w < windows.size(); w++) {
             series[w].push_back(means[w]);
+            red[w].push_back(reds[w]);
+        }
         result.frames++;
     }
     pclose(pipe);
     for (const std::vector<double>& luminance : series)
         result.changes.push_back(flashChanges(luminance));
+    // A red change counts whatever the luminance, so no end of it need be dark.
+    for (const std::vector<double>& level : red)
+        result.redChanges.push_back(flashChanges(level, redStep, 1e300));
     return result;
 }
 
 FlashFigures flashFigures(const FlashSeries& series, int framesPerSecond, int from, int to) {
     FlashFigures figures;
+    const int a = from - series.first, b = to - series.first;
     for (size_t w = 0; w < series.changes.size(); w++) {
-        double worst = worstSecond(series.changes[w], framesPerSecond, from, to);
-        if (w == 0)
+        double worst = worstSecond(series.changes[w], framesPerSecond, a, b);
+        double worstRed = worstSecond(series.redChanges[w], framesPerSecond, a, b);
+        if (w == 0) {
             figures.whole = worst;
-        else
+            figures.redWhole = worstRed;
+        } else {
             figures.quarter = std::max(figures.quarter, worst);
+            figures.redQuarter = std::max(figures.redQuarter, worstRed);
+        }
     }
     return figures;
 }
