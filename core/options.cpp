@@ -59,6 +59,9 @@ static const OptionDeclaration captureOptions[] = {
      "with --output FILE.png: one frame at demoTime TIME (timeline units, 0 to 34)"},
     {"--hashes", "FILE", "write one line per frame: a hash of its pixels"},
     {"--bench", "", "render the show without writing and print frame times"},
+    {"--compare", "BUILD",
+     "with --bench: run BUILD's capture tool (a build folder or the program) at the same time "
+     "and print its figures beside these (--from and --to apply to --bench too)"},
     {"--size", "WxH",
      "frame size, 4:3, 16 to 8192 (default 640x480); even width and height for an MP4"},
     {"--fps", "RATE", "frames a second, whole or a fraction such as 30000/1001 (default 60)"},

@@ -111,6 +111,7 @@ bool setupDemo() {
     glHint(GL_LINE_SMOOTH_HINT, GL_FASTEST);
     glHint(GL_POLYGON_SMOOTH_HINT, GL_FASTEST);
     glHint(GL_FOG_HINT, GL_FASTEST);
+    if (!showState.fault.failed) warmUpTimeline();
     return !showState.fault.failed;
 }
 

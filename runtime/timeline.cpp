@@ -15,6 +15,7 @@
 #include <GL/gl.h>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 // Calm mode's brightness of the glowing ghost (colour values, so about a third of the
 // light).
@@ -278,4 +279,36 @@ void runTimeline(float showTime) {
     glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, 1);
     playScript(showTime, drawingPainter());
     popAllAttributes();
+}
+
+// Four frames a stretch, an eighth of a unit apart from its start: every scene the
+// four-in-turn stretch shows, and every overlay.
+void warmUpTimeline() {
+    const Random random = showState.random;
+    const bool tableBuilt = showState.noiseTableBuilt;
+    int table[4096];
+    memcpy(table, showState.noiseTable, sizeof table);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glViewport(0, 0, 8, 8);
+    for (int s = 0; s < scriptStretchCount; s++)
+        for (int k = 0; k < 4; k++) {
+            const float t = std::min(scriptStretches[s].start + (2 * k + 1) / 16.0f,
+                                     (scriptStretches[s].start + scriptStretches[s].end) / 2);
+            glMatrixMode(GL_PROJECTION);
+            glLoadIdentity();
+            glMatrixMode(GL_MODELVIEW);
+            glLoadIdentity();
+            runTimeline(t);
+        }
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glFinish();
+    showState.random = random;
+    memcpy(showState.noiseTable, table, sizeof table);
+    showState.noiseTableBuilt = tableBuilt;
 }

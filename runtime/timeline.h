@@ -35,3 +35,10 @@ void playScript(float showTime, FramePainter& painter);
 void runTimeline(float showTime);
 // True once `showTime` reaches the end of the script: the program ends there.
 bool scriptOver(float showTime);
+// Makes, before the first frame, everything the frames would otherwise make when they
+// first need it: the textures, the models' display lists, the GLSL programs and the
+// renderer's compiled state for every kind of pass. Draws frames from every stretch into
+// an 8 x 8 corner of the current buffer and clears it, leaving the generator, the hash
+// table and every GL setting as they were; the creation budget spends what those frames
+// would have spent later. Needs the start-up's textures and GL settings in place.
+void warmUpTimeline();

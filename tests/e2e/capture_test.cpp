@@ -186,7 +186,8 @@ TEST_F(Capture, BadRequestsAreRefusedClearly) {
         {{"--assets", assets, "--output", "x.png"}, {}, "ending in .mp4"},
         {{"--preset", "quick", "--bench"}, {}, "unknown preset"},
         {{"--preset", "slow", "--hashes", "h.txt"}, {}, "applies to an MP4"},
-        {{"--bench", "--from", "3"}, {}, "whole show"},
+        {{"--bench", "--compare", "/nonexistent"}, {}, "no build folder"},
+        {{"--hashes", "h.txt", "--compare", SIGNALRED_CAPTURE}, {}, "applies to --bench only"},
         {{"--from", "5", "--to", "5", "--hashes", "h.txt"}, {}, "before --to"},
         {{"--assets", dir + "/damaged", "--bench"}, {}, "damaged model file"},
     };
@@ -447,6 +448,9 @@ TEST_F(Capture, EveryOptionOfTheUsageTextWorks) {
         {{"--assets", assets, "--calm", "--hashes", "c.txt", "--size", "64x48", "--fps", "2",
           "--to", "1"},
          "c.txt"},
+        {{"--assets", assets, "--bench", "--size", "64x48", "--fps", "10", "--from", "33.5",
+          "--compare", SIGNALRED_CAPTURE},
+         ""},
     };
     std::set<std::string> used;
     int index = 0;
@@ -467,6 +471,13 @@ TEST_F(Capture, EveryOptionOfTheUsageTextWorks) {
             if (arg.size() > 1 && arg[0] == '-') used.insert(arg);
     }
     EXPECT_NE(readFile(dir + "/option8/stdout.txt").size(), 0u);
+    // A stretch benchmarked beside a reference build (here the same program): the
+    // segment's row, the reference's figures under it and their ratio.
+    const std::string compared = readFile(dir + "/option13/stdout.txt");
+    EXPECT_NE(compared.find("32-34      orbit photo, noise, fade"), std::string::npos) << compared;
+    EXPECT_NE(compared.find("  reference "), std::string::npos) << compared;
+    EXPECT_NE(compared.find("CPU/ref"), std::string::npos) << compared;
+    EXPECT_EQ(compared.find("30-32"), std::string::npos) << compared;
     EXPECT_EQ(readFile(dir + "/option2/stdout.txt").rfind("signalred-capture ", 0), 0u);
     std::string png = readFile(dir + "/option6/one.png");
     ASSERT_GE(png.size(), 24u);

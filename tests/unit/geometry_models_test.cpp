@@ -252,13 +252,16 @@ void writeManyBoxes(int count) {
     ASSERT_TRUE(write3dsFile("t80.3ds", boxes));
 }
 
-// The units the textures spend after the models, measured on the real start-up and the
-// two pictures the show makes later, from freshly reset textures.
+// The units the textures spend after the models, measured on the real start-up (whose
+// warm-up makes the two pictures the frames use later) from freshly reset textures, the
+// models' display lists made first.
 TEST_F(Models, TheTexturesSpendWhatTheBudgetCheckKeepsForThem) {
     requireGlContext();
     imageTexturesReset();
     proceduralTexturesReset();
     loadModels();
+    for (ModelDrawer draw : {drawT80Model, drawBoxModel, drawLugerModel, drawMiniMeModel})
+        draw();
     int before = showState.creationBudget;
     setupDemo();
     bindPhotoTexture();

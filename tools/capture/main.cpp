@@ -181,7 +181,7 @@ struct Request {
     bool joinGiven = false;                     // --join, with or without part files
     FrameRate rate;
     bool rateGiven = false, stretchGiven = false, bench = false, calm = false;
-    std::string sizeText;
+    std::string sizeText, compare;
     int width = 640, height = 480, samples = 0;
     float at = -1, from = 0, to = 34;
     std::string atText;
@@ -216,7 +216,12 @@ static Request parseArguments(int argc, char** argv) {
             r.assets = value();
         else if (arg == "--bench")
             r.bench = true;
-        else if (arg == "--calm")
+        else if (arg == "--compare") {
+            r.compare = benchCompareTool(value());
+            if (r.compare.empty())
+                refuse(std::string("--compare ") + argv[i] +
+                       ": no build folder with tools/capture/signalred-capture, nor that program");
+        } else if (arg == "--calm")
             r.calm = true;
         else if (arg == "--preset") {
             r.preset = value();
@@ -271,7 +276,7 @@ static EncoderKind checkRequest(Request& r) {
                                               : encoderVideo;
     if (r.at >= 0 && (r.stretchGiven || r.rateGiven))
         refuse("--at draws one frame alone: --from, --to and --fps do not apply");
-    if (r.bench && r.stretchGiven) refuse("--bench renders the whole show: no --from or --to");
+    if (!r.compare.empty() && !r.bench) refuse("--compare applies to --bench only");
     if (!r.preset.empty() && (r.bench || kind != encoderVideo))
         refuse("--preset applies to an MP4 (--output FILE.mp4) only");
     if (r.from >= r.to) refuse("--from must lie before --to");
@@ -625,7 +630,13 @@ int main(int argc, char** argv) {
     onReshape(request.width, request.height);
 
     if (request.bench) {
-        runBenchmark(request.rate, request.width, request.height, startup);
+        BenchRequest bench;
+        bench.rate = request.rate;
+        bench.width = request.width, bench.height = request.height;
+        bench.from = request.from, bench.to = request.to;
+        bench.stretchGiven = request.stretchGiven;
+        bench.compare = request.compare;
+        runBenchmark(bench, startup);
         return 0;
     }
 
