@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The GLUT calls the browser's GLUT lacks: game mode (never possible in a page, so the
-// show opens its window), the window choice and the freeglut options.
+// show opens its window), the window choice and title, and the freeglut options.
 #include <GL/freeglut.h>
 
 extern "C" {
@@ -18,8 +18,10 @@ int glutEnterGameMode(void) {
 
 void glutLeaveGameMode(void) {}
 
-// The page has one window, always current.
+// The page has one window, always current; its title is the page's own.
 void glutSetWindow(int) {}
+
+void glutSetWindowTitle(const char*) {}
 
 void glutSetOption(GLenum, int) {}
 
