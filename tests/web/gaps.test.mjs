@@ -14,7 +14,7 @@ const allGaps = 0xfff; // every CompatGap bit (web/glcompat.h)
 const allowedPixels = 0.01 * 640 * 480;
 
 // [gap bit, gap, golden frame, what happens without the fill]: 'throws' when the
-// emulation throws from the call, 'differs' when the frame comes out wrong, 'readback'
+// emulation throws from the call (at the start-up's warm-up or at the frame), 'differs' when the frame comes out wrong, 'readback'
 // when glReadPixels returns other bytes than the canvas shows. glLightModeli (bit 6) is
 // absent: the emulation has no such call at all, and the local viewer it sets only moves
 // specular highlights, which no material of the show has.
@@ -57,20 +57,25 @@ for (const [bit, gap, frame, effect] of cases) {
   test(`without the fill for ${gap}, ${frame} ${outcome[effect]}`, async () => {
     const { page } = await openShowPage(browser, server.url);
     try {
-      await page.evaluate((mask) => {
+      const start = () => page.evaluate((mask) => {
         for (const screen of document.querySelectorAll('.screen')) screen.hidden = true;
         Module._webStillsStart(mask);
       }, allGaps & ~(1 << bit));
-      const draw = page.evaluate((time) => {
+      const draw = () => page.evaluate((time) => {
         Module._webStillsDraw(time);
         const pointer = Module._webStillsRead();
         return Array.from(Module.HEAPU8.subarray(pointer + 3 * (240 * 640 + 320), pointer + 3 * (240 * 640 + 330)));
       }, times[frame]);
       if (effect === 'throws') {
-        await assert.rejects(draw);
+        // The start-up's warm-up draws every scene once, so the call may fail there already.
+        await assert.rejects(async () => {
+          await start();
+          await draw();
+        });
         return;
       }
-      const middle = await draw;
+      await start();
+      const middle = await draw();
       if (effect === 'readback') {
         // The ten pixels right of the centre, read back, against the screenshot's.
         const shot = await canvasScreenshot(page);

@@ -7,10 +7,9 @@
 //   --reference DIR  also measure the site in DIR (e.g. a copy of build/web before a change)
 //   --rounds N       runs of each build, alternated (default 1); the figures are the
 //                    runs' frames pooled
-import { spawn } from 'node:child_process';
 import { loadavg } from 'node:os';
 import path from 'node:path';
-import { launchBrowser, openShowPage, root, webDir } from './support.mjs';
+import { launchBrowser, openShowPage, startServer, webDir } from './support.mjs';
 
 const secondsPerUnit = 960 / 184.1;
 // [first unit, end unit, name] of every stretch timed; together they cover the script.
@@ -37,23 +36,6 @@ function parseArguments(list) {
   }
   if (!(options.window > 0) || !(options.rounds >= 1)) throw new Error('bad --window or --rounds');
   return options;
-}
-
-// scripts/serve-web serving `dir` on a free port; resolves to { url, stop }.
-function serveSite(dir) {
-  return new Promise((resolve, reject) => {
-    const server = spawn(path.join(root, 'scripts/serve-web'), ['0'], {
-      env: { ...process.env, WEB_DIR: dir },
-      stdio: ['ignore', 'pipe', 'inherit'],
-    });
-    let text = '';
-    server.stdout.on('data', (chunk) => {
-      text += chunk;
-      const match = text.match(/http:\/\/127\.0\.0\.1:\d+\//);
-      if (match) resolve({ url: match[0], stop: () => server.kill('SIGTERM') });
-    });
-    server.on('exit', (code) => reject(new Error(`serve-web ended with status ${code}: ${text}`)));
-  });
 }
 
 // Index of the stretch holding timeline unit `time`, or -1 past the end.
@@ -89,7 +71,7 @@ function emptyMeasurement() {
 
 // One run of the site served from `dir`: a measurement per stretch.
 async function measureRun(dir, options) {
-  const server = await serveSite(dir);
+  const server = await startServer(dir);
   const browser = await launchBrowser();
   const perStretch = stretches.map(emptyMeasurement);
   try {

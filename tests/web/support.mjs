@@ -51,11 +51,12 @@ export function recordAnnouncements() {
   });
 }
 
-// Starts scripts/serve-web on a free port; resolves to { url, stop }.
-export function startServer() {
+// Starts scripts/serve-web serving the site in `dir` on a free port; resolves to
+// { url, stop }.
+export function startServer(dir = webDir) {
   return new Promise((resolve, reject) => {
     const server = spawn(path.join(root, 'scripts/serve-web'), ['0'], {
-      env: { ...process.env, WEB_DIR: webDir },
+      env: { ...process.env, WEB_DIR: dir },
       stdio: ['ignore', 'pipe', 'inherit'],
     });
     let text = '';
