@@ -343,6 +343,8 @@ TEST(ResizedWindow, APictureWiderThanFourByThreeIsPillarboxed) {
     Rect shown = desktop.geometry(window);
     ASSERT_EQ(shown.width, 1000);
     ASSERT_EQ(shown.height, 500);
+    // Past the start-up (the models load and the scenes warm up after the window opens).
+    usleep(useconds_t(timeLimit(0.5) * 1e6));
     desktop.keys(window, "--repeat 20 plus");
     usleep(500000);
     Picture screen;
