@@ -639,48 +639,6 @@ TEST(DisplayLoss, EndsWithStatusOneAndOneLine) {
     }
 }
 
-// An X server whose screen can change its size: Xorg with the dummy video driver (Xvfb
-// keeps the size it starts with). Root only; display empty when it did not start.
-struct ResizableServer {
-    Child server;
-    std::string display, dir;
-
-    bool start() {
-        dir = makeTempDir();
-        FILE* conf = fopen((dir + "/dummy.conf").c_str(), "w");
-        if (!conf) return false;
-        fputs("Section \"Device\"\n Identifier \"dummy\"\n Driver \"dummy\"\n VideoRam 64000\n"
-              "EndSection\n"
-              "Section \"Monitor\"\n Identifier \"monitor\"\n HorizSync 5.0-1000.0\n"
-              " VertRefresh 5.0-200.0\nEndSection\n"
-              "Section \"Screen\"\n Identifier \"screen\"\n Device \"dummy\"\n"
-              " Monitor \"monitor\"\n DefaultDepth 24\n SubSection \"Display\"\n  Depth 24\n"
-              "  Virtual 1920 1080\n EndSubSection\nEndSection\n",
-              conf);
-        fclose(conf);
-        server = startProgram({"/bin/sh", "-c",
-                               "exec Xorg -displayfd 3 -config '" + dir +
-                                   "/dummy.conf' -noreset -nolisten tcp -logfile '" + dir +
-                                   "/xorg.log' 3>'" + dir + "/display'"},
-                              dir, {});
-        for (int i = 0; i < 200 && display.empty() && programRunning(server); i++) {
-            std::string number = readFile(dir + "/display");
-            if (!number.empty() && number.back() == '\n')
-                display = ":" + number.substr(0, number.size() - 1);
-            else
-                usleep(100000);
-        }
-        return !display.empty();
-    }
-    ~ResizableServer() {
-        if (server.pid > 0) {
-            kill(server.pid, SIGTERM);
-            waitProgram(server, 10);
-        }
-        if (!dir.empty()) runCommand("rm -rf '" + dir + "'", "");
-    }
-};
-
 // Full screen without a window manager (GLUT's game mode window, at the screen's size),
 // then the screen changes from 1400 x 1050 to
 // 1024 x 576 (xrandr): the window covers the new screen, and the picture is its centred
@@ -689,7 +647,7 @@ TEST(ScreenSizeChange, FullScreenFollowsWithoutAWindowManager) {
     if (geteuid() != 0) GTEST_SKIP() << "the resizable X server (Xorg) needs root";
     if (access("/usr/bin/Xorg", X_OK) != 0 || access("/usr/bin/xrandr", X_OK) != 0)
         GTEST_SKIP() << "no Xorg or xrandr (scripts/install-deps installs them)";
-    ResizableServer x;
+    DummyXorg x;
     ASSERT_TRUE(x.start()) << readFile(x.dir + "/xorg.log");
     ASSERT_EQ(runCommand("xrandr --output DUMMY0 --mode 1400x1050", x.display), 0);
     copyModels(x.dir);

@@ -348,48 +348,6 @@ INSTANTIATE_TEST_SUITE_P(Xwayland, OnWeston, ::testing::ValuesIn(waylandCases),
                              return std::string(info.param.name);
                          });
 
-// Xorg with the dummy video driver, whose RandR modes let GLUT enter its game mode (Xvfb
-// has none). Root only; display empty when it did not start.
-struct DummyXorg {
-    Child server;
-    std::string display, dir;
-
-    bool start() {
-        dir = makeTempDir();
-        FILE* conf = fopen((dir + "/dummy.conf").c_str(), "w");
-        if (!conf) return false;
-        fputs("Section \"Device\"\n Identifier \"dummy\"\n Driver \"dummy\"\n VideoRam 64000\n"
-              "EndSection\n"
-              "Section \"Monitor\"\n Identifier \"monitor\"\n HorizSync 5.0-1000.0\n"
-              " VertRefresh 5.0-200.0\nEndSection\n"
-              "Section \"Screen\"\n Identifier \"screen\"\n Device \"dummy\"\n"
-              " Monitor \"monitor\"\n DefaultDepth 24\n SubSection \"Display\"\n  Depth 24\n"
-              "  Virtual 1920 1080\n EndSubSection\nEndSection\n",
-              conf);
-        fclose(conf);
-        server = startProgram({"/bin/sh", "-c",
-                               "exec Xorg -displayfd 3 -config '" + dir +
-                                   "/dummy.conf' -noreset -nolisten tcp -logfile '" + dir +
-                                   "/xorg.log' 3>'" + dir + "/display'"},
-                              dir, {});
-        for (int i = 0; i < 200 && display.empty() && programRunning(server); i++) {
-            std::string number = readFile(dir + "/display");
-            if (!number.empty() && number.back() == '\n')
-                display = ":" + number.substr(0, number.size() - 1);
-            else
-                usleep(100000);
-        }
-        return !display.empty();
-    }
-    ~DummyXorg() {
-        if (server.pid > 0) {
-            kill(server.pid, SIGTERM);
-            waitProgram(server, 10);
-        }
-        if (!dir.empty()) runCommand("rm -rf '" + dir + "'", "");
-    }
-};
-
 // GLUT names its game mode window "FREEGLUT" and gives it no class; the show's has its
 // own title and class there too, as every window of the show.
 TEST(GameMode, TheWindowIsTitledSignalRedWithItsClass) {

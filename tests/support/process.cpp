@@ -267,7 +267,8 @@ double machineSlowdown() {
     double wallStart = now(), cpuStart = threadCpuSeconds();
     volatile unsigned spin = 0;
     while (now() - wallStart < 0.03)
-        for (int i = 0; i < 10000; ++i) spin = spin + 1;
+        for (int i = 0; i < 10000; ++i)
+            spin = spin + 1;
     double cpu = threadCpuSeconds() - cpuStart;
     if (cpu > 0) slowdown = std::max(slowdown, (now() - wallStart) / cpu);
     return std::min(slowdown, 20.0);
@@ -303,4 +304,40 @@ ProgramEnd waitProgramEnd(Child& child, double seconds, double started) {
         pause(0.01);
     }
     return end;
+}
+
+bool DummyXorg::start() {
+    dir = makeTempDir();
+    FILE* conf = fopen((dir + "/dummy.conf").c_str(), "w");
+    if (!conf) return false;
+    fputs("Section \"Device\"\n Identifier \"dummy\"\n Driver \"dummy\"\n VideoRam 64000\n"
+          "EndSection\n"
+          "Section \"Monitor\"\n Identifier \"monitor\"\n HorizSync 5.0-1000.0\n"
+          " VertRefresh 5.0-200.0\nEndSection\n"
+          "Section \"Screen\"\n Identifier \"screen\"\n Device \"dummy\"\n"
+          " Monitor \"monitor\"\n DefaultDepth 24\n SubSection \"Display\"\n  Depth 24\n"
+          "  Virtual 1920 1080\n EndSubSection\nEndSection\n",
+          conf);
+    fclose(conf);
+    server = startProgram({"/bin/sh", "-c",
+                           "exec Xorg -displayfd 3 -config '" + dir +
+                               "/dummy.conf' -noreset -nolisten tcp -logfile '" + dir +
+                               "/xorg.log' 3>'" + dir + "/display'"},
+                          dir, {});
+    for (int i = 0; i < 200 && display.empty() && programRunning(server); i++) {
+        std::string number = readFile(dir + "/display");
+        if (!number.empty() && number.back() == '\n')
+            display = ":" + number.substr(0, number.size() - 1);
+        else
+            usleep(100000);
+    }
+    return !display.empty();
+}
+
+DummyXorg::~DummyXorg() {
+    if (server.pid > 0) {
+        kill(server.pid, SIGTERM);
+        waitProgram(server, 10);
+    }
+    if (!dir.empty()) runCommand("rm -rf '" + dir + "'", "");
 }

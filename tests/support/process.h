@@ -95,3 +95,13 @@ double machineSlowdown();
 // stretches it, an idle one keeps it tight (call it after the timed event, so that the
 // load average covers the event).
 double timeLimit(double idleSeconds);
+
+// An Xorg server with the dummy video driver (a 1920 x 1080 virtual screen whose modes
+// xrandr can change; root only), its files in a temporary folder that goes with it.
+struct DummyXorg {
+    Child server;
+    std::string display, dir;
+    // Starts the server and waits up to 20 s for its display; false when it did not start.
+    bool start();
+    ~DummyXorg();
+};
