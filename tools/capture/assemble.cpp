@@ -78,40 +78,6 @@ bool writePart(const std::string& pictures, const std::string& description,
     return ok;
 }
 
-bool joinParts(const std::vector<std::string>& ordered, const PartInfo& whole, EncoderKind kind,
-               const std::string& soundtrack, const OutputTarget& target, std::string* why,
-               bool* brokenPipe) {
-    if (kind == encoderVideo)
-        return writeVideo(ordered, soundtrack, whole.first, whole.last - whole.first, whole.rate,
-                          target, why, brokenPipe);
-    std::string lines;
-    for (const std::string& part : ordered)
-        if (!partHashes(part, &lines)) {
-            *why = "cannot read " + part;
-            return false;
-        }
-    const std::string& file = target.place == placeFile ? target.temp : target.path;
-    int fd = target.descriptor >= 0 ? target.descriptor
-                                    : open(file.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
-    bool ok = fd >= 0;
-    for (size_t done = 0; ok && done < lines.size();) {
-        ssize_t n = write(fd, lines.data() + done, lines.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += size_t(n);
-    }
-    int error = errno;
-    if (fd >= 0 && target.descriptor < 0 && close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) {
-        *why = strerror(error);
-        *brokenPipe = error == EPIPE;
-    }
-    return ok;
-}
-
 int64_t settleFrameFiles(const std::string& folder, int64_t first, int64_t handed) {
     int64_t count = 0;
     char name[64];

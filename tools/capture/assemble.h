@@ -25,13 +25,6 @@ bool writeVideo(const std::vector<std::string>& videos, const std::string& sound
 bool writePart(const std::string& pictures, const std::string& description,
                const OutputTarget& target, std::string* why, bool* brokenPipe);
 
-// Joins the part files `ordered` of the capture `whole`, as partsCheck gives them (MP4
-// parts for encoderVideo, hash parts for encoderHashes), into `target`. False with the
-// reason in `why`.
-bool joinParts(const std::vector<std::string>& ordered, const PartInfo& whole, EncoderKind kind,
-               const std::string& soundtrack, const OutputTarget& target, std::string* why,
-               bool* brokenPipe);
-
 // Frames of a --frames capture on disk: removes the temporary file ffmpeg leaves of a frame
 // it could not finish and returns how many of the `handed` frames from `first` exist.
 int64_t settleFrameFiles(const std::string& folder, int64_t first, int64_t handed);

@@ -4,6 +4,7 @@
 #include "tools/capture/encoder.h"
 
 #include "tools/capture/mux.h"
+#include "tools/capture/outputs.h"
 #include "tools/capture/parts.h"
 
 #include "platform/readrest.h"
@@ -87,36 +88,17 @@ double soundHeldLength(const std::string& path) {
 }
 
 static std::vector<std::string> ffmpegArguments(const EncoderSettings& s) {
-    char size[32], rate[48], first[32];
+    char size[32], rate[48];
     snprintf(size, sizeof size, "%dx%d", s.width, s.height);
     snprintf(rate, sizeof rate, "%lld/%lld", (long long)s.rate.numerator,
              (long long)s.rate.denominator);
-    snprintf(first, sizeof first, "%lld", (long long)s.firstFrame);
     const std::string output =
         s.descriptor >= 0 ? "pipe:" + std::to_string(s.descriptor) : s.output;
     std::vector<std::string> args = {
         "ffmpeg",   "-nostdin", "-hide_banner", "-loglevel", "error",      "-y", "-f", "rawvideo",
         "-pix_fmt", "rgb0",     "-video_size",  size,        "-framerate", rate, "-i", "pipe:0"};
-    switch (s.kind) {
-    case encoderVideo:
-        // The pictures alone: the sound is added once all of them are known (tools/capture/mux).
-        args.insert(args.end(), {"-vf", "vflip", "-c:v", "libx264", "-preset", s.preset, "-crf",
-                                 "18", "-pix_fmt", "yuv420p", "-an"});
-        if (!s.comment.empty()) args.insert(args.end(), {"-metadata", "comment=" + s.comment});
-        args.insert(args.end(), {"-f", "mp4", output});
-        break;
-    case encoderFrames:
-        args.insert(args.end(),
-                    {"-vf", "vflip", "-pix_fmt", "rgb24", "-f", "image2", "-atomic_writing", "1",
-                     "-start_number", first, s.output + "/frame%06d.png"});
-        break;
-    case encoderImage:
-        args.insert(args.end(), {"-vf", "vflip", "-pix_fmt", "rgb24", "-frames:v", "1", "-f",
-                                 "image2", "-c:v", "png", "-update", "1", output});
-        break;
-    case encoderHashes:
-        break;
-    }
+    const std::vector<std::string> format = outputFormat(s.kind).encoderArguments(s, output);
+    args.insert(args.end(), format.begin(), format.end());
     return args;
 }
 
@@ -138,7 +120,7 @@ static bool hashLine(const std::string& line) {
 }
 
 bool encoderStart(const EncoderSettings& settings) {
-    if (settings.kind == encoderHashes) {
+    if (!outputFormat(settings.kind).needsEncoder()) {
         hashFd = settings.descriptor >= 0
                      ? fcntl(settings.descriptor, F_DUPFD_CLOEXEC, 0)
                      : open(settings.output.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
