@@ -12,6 +12,10 @@ void showFail(bool toStdout, const std::string& message) {
     showState.fault.message = message;
 }
 
+void showNotice(const std::string& message) {
+    showState.notices += message;
+}
+
 void showStateReset() {
     bool calm = showState.calm;
     showState = ShowState();

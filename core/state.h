@@ -24,6 +24,10 @@ struct ShowState {
     int noiseTable[4096] = {};
     bool noiseTableBuilt = false;
     ShowFault fault;
+    // What the run has to say on standard error that does not end it (a library's
+    // warning, a GLSL program that does not build and is drawn around), in the order
+    // met, each line with its break; the entry point prints and clears it.
+    std::string notices;
     // Calm mode, chosen at start-up before the first frame: the timeline damps the
     // swings of light (strobe, shimmer, flicker, the jump cuts, the zoom streaks, the
     // width warp) to at most 2.5 flashes a second, as functions of the show's time
@@ -35,6 +39,8 @@ extern ShowState showState;
 
 // Notes a failure unless one is noted already (the first one is the one reported).
 void showFail(bool toStdout, const std::string& message);
+// Adds `message` (whole lines) to the notices.
+void showNotice(const std::string& message);
 
 // Puts all of the above but the calm choice back to the start of a run (tests and tools;
 // runtime's showReset also forgets the textures, the models and the clock).

@@ -4,6 +4,7 @@
 #include "effects/streaks.h"
 
 #include "core/render.h"
+#include "core/state.h"
 #include "effects/overlays.h"
 #include "effects/sceneframe.h"
 #include "platform/glprocs.h"
@@ -88,8 +89,11 @@ static StreakProgram streakProgram(int copies) {
     if (entry.tried) return entry;
     entry.tried = true;
     const std::string header = "#version 110\n#define COPIES " + std::to_string(copies) + "\n";
-    entry.program = glslBuildProgram((header + streakVertexSource).c_str(),
-                                     (header + streakFragmentSource).c_str());
+    const GlslProgram built = glslBuildProgram((header + streakVertexSource).c_str(),
+                                               (header + streakFragmentSource).c_str());
+    // Drawn by copies instead; the compiler's words go to the entry point.
+    if (!built.failure.empty()) showNotice(built.failure);
+    entry.program = built.program;
     if (entry.program) {
         entry.windows = glslUniformLocation(entry.program, "windows");
         entry.picture = glslUniformLocation(entry.program, "picture");

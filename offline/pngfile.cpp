@@ -17,8 +17,8 @@ static bool wellFormed(const RgbImage& image) {
            image.pixels.size() == size_t(image.width) * image.height * 3;
 }
 
-static bool refuse(const std::string& what, const char* why) {
-    fprintf(stderr, "%s: %s\n", what.c_str(), why);
+static bool failed(std::string* error, const std::string& what, const std::string& why) {
+    *error = what + ": " + why;
     return false;
 }
 
@@ -71,21 +71,15 @@ std::vector<unsigned char> encodePng(const RgbImage& image) {
     return out;
 }
 
-bool writePng(const std::string& path, const RgbImage& image) {
+bool writePng(const std::string& path, const RgbImage& image, std::string* error) {
     std::vector<unsigned char> png = encodePng(image);
-    if (png.empty()) {
-        fprintf(stderr, "%s: no picture to write\n", path.c_str());
-        return false;
-    }
+    if (png.empty()) return failed(error, path, "no picture to write");
     FILE* file = fopen(path.c_str(), "wb");
-    if (!file) {
-        fprintf(stderr, "%s: cannot be written: %s\n", path.c_str(), strerror(errno));
-        return false;
-    }
+    if (!file) return failed(error, path, std::string("cannot be written: ") + strerror(errno));
     bool written = fwrite(png.data(), 1, png.size(), file) == png.size();
     if (fclose(file) != 0) written = false;
-    if (!written) fprintf(stderr, "%s: write failed\n", path.c_str());
-    return written;
+    if (!written) return failed(error, path, "write failed");
+    return true;
 }
 
 // The bytes still to be handed to libpng.
@@ -104,20 +98,21 @@ static void readBytes(png_structp png, png_bytep data, png_size_t length) {
 
 // Only what the show writes and its references use is read: 8-bit, non-interlaced
 // grey, RGB or RGBA, up to 16384 pixels a side; alpha is dropped and grey spread to RGB.
-bool decodePng(const std::vector<unsigned char>& bytes, RgbImage* image, const std::string& what) {
+bool decodePng(const std::vector<unsigned char>& bytes, RgbImage* image, const std::string& what,
+               std::string* error) {
     if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0)
-        return refuse(what, "not a PNG file");
+        return failed(error, what, "not a PNG file");
     PngErrors errors;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &errors, pngError, pngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_read_struct(&png, nullptr, nullptr);
-        return refuse(what, "out of memory");
+        return failed(error, what, "out of memory");
     }
     std::vector<unsigned char> pixels;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
-        return refuse(what, errors.message);
+        return failed(error, what, errors.message);
     }
     PngSource source{bytes.data(), bytes.size()};
     png_set_read_fn(png, &source, readBytes);
@@ -149,11 +144,11 @@ bool decodePng(const std::vector<unsigned char>& bytes, RgbImage* image, const s
     return true;
 }
 
-bool readPng(const std::string& path, RgbImage* image) {
+bool readPng(const std::string& path, RgbImage* image, std::string* error) {
     FILE* file = fopen(path.c_str(), "rb");
-    if (!file) return refuse(path, "cannot be opened");
+    if (!file) return failed(error, path, "cannot be opened");
     std::vector<unsigned char> bytes;
     readRest(file, &bytes);
     fclose(file);
-    return decodePng(bytes, image, path);
+    return decodePng(bytes, image, path, error);
 }

@@ -8,8 +8,8 @@
 bool glslAvailable() {
     return false;
 }
-GLuint glslBuildProgram(const char*, const char*) {
-    return 0;
+GlslProgram glslBuildProgram(const char*, const char*) {
+    return GlslProgram();
 }
 void glslUse(GLuint) {}
 GLint glslUniformLocation(GLuint, const char*) {
@@ -34,7 +34,6 @@ GLuint occlusionQueryResult(GLuint) {
 #include <EGL/egl.h>
 #include <GL/glext.h>
 #include <GL/glx.h>
-#include <cstdio>
 #include <vector>
 
 struct GlslProcs {
@@ -112,7 +111,8 @@ bool glslAvailable() {
     return found;
 }
 
-static GLuint compile(GLenum kind, const char* source) {
+// A compiled shader, or 0 with the compiler's log added to `failure`.
+static GLuint compile(GLenum kind, const char* source, std::string* failure) {
     GLuint shader = procs.createShader(kind);
     procs.shaderSource(shader, 1, &source, nullptr);
     procs.compileShader(shader);
@@ -121,15 +121,16 @@ static GLuint compile(GLenum kind, const char* source) {
     if (ok == GL_TRUE) return shader;
     std::vector<char> log(4096);
     procs.getShaderInfoLog(shader, GLsizei(log.size()), nullptr, log.data());
-    fprintf(stderr, "GLSL: shader does not compile: %s\n", log.data());
+    *failure += std::string("GLSL: shader does not compile: ") + log.data() + "\n";
     procs.deleteShader(shader);
     return 0;
 }
 
-GLuint glslBuildProgram(const char* vertexSource, const char* fragmentSource) {
-    if (!glslAvailable()) return 0;
-    GLuint vertex = compile(GL_VERTEX_SHADER, vertexSource);
-    GLuint fragment = compile(GL_FRAGMENT_SHADER, fragmentSource);
+GlslProgram glslBuildProgram(const char* vertexSource, const char* fragmentSource) {
+    GlslProgram built;
+    if (!glslAvailable()) return built;
+    GLuint vertex = compile(GL_VERTEX_SHADER, vertexSource, &built.failure);
+    GLuint fragment = compile(GL_FRAGMENT_SHADER, fragmentSource, &built.failure);
     GLuint program = 0;
     if (vertex && fragment) {
         program = procs.createProgram();
@@ -141,7 +142,7 @@ GLuint glslBuildProgram(const char* vertexSource, const char* fragmentSource) {
         if (ok != GL_TRUE) {
             std::vector<char> log(4096);
             procs.getProgramInfoLog(program, GLsizei(log.size()), nullptr, log.data());
-            fprintf(stderr, "GLSL: program does not link: %s\n", log.data());
+            built.failure += std::string("GLSL: program does not link: ") + log.data() + "\n";
             procs.deleteProgram(program);
             program = 0;
         }
@@ -149,7 +150,8 @@ GLuint glslBuildProgram(const char* vertexSource, const char* fragmentSource) {
     // Flagged for deletion; they live on while attached to the program.
     if (vertex) procs.deleteShader(vertex);
     if (fragment) procs.deleteShader(fragment);
-    return program;
+    built.program = program;
+    return built;
 }
 
 void glslUse(GLuint program) {

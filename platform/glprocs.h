@@ -3,14 +3,21 @@
 // programs (2.0) for effects that use them as an accelerator, occlusion queries (1.5).
 #pragma once
 #include <GL/gl.h>
+#include <string>
 
 // True when the current context runs GLSL programs: OpenGL 2.0 or later and every
 // entry point found. Decided at the first call (a context must be current then) and
 // kept for the process, which uses one context. Always false in a browser build.
 bool glslAvailable();
-// Builds a program from the two sources; 0, with the compiler's log on standard error,
-// when it does not compile or link or GLSL is unavailable.
-GLuint glslBuildProgram(const char* vertexSource, const char* fragmentSource);
+// A program built, or 0 with why not: for each shader that does not compile
+// "GLSL: shader does not compile: LOG\n", or "GLSL: program does not link: LOG\n"
+// (the compiler's log); empty when GLSL is unavailable.
+struct GlslProgram {
+    GLuint program = 0;
+    std::string failure;
+};
+// Builds a program from the two sources. Prints nothing.
+GlslProgram glslBuildProgram(const char* vertexSource, const char* fragmentSource);
 // Makes `program` current; 0 returns to the fixed-function pipeline.
 void glslUse(GLuint program);
 // A uniform's location in `program`, -1 when it has none of that name.

@@ -115,10 +115,53 @@ bool setupDemo() {
     return !showState.fault.failed;
 }
 
+void printShowNotices() {
+    if (showState.notices.empty()) return;
+    fputs(showState.notices.c_str(), stderr);
+    fflush(stderr);
+    showState.notices.clear();
+}
+
 void printShowFault() {
+    printShowNotices();
     FILE* stream = showState.fault.toStdout ? stdout : stderr;
     fputs(showState.fault.message.c_str(), stream);
     fflush(stream);
+}
+
+namespace {
+
+// A way the program ends with status 1: the lines it prints on each stream (the
+// standard output's first), and whether the audio is released first.
+struct ShowFailure {
+    std::string toStdout;
+    std::string toStderr;
+    bool releasesAudio = false;
+};
+
+} // namespace
+
+// The one place the program prints a failure and ends (but the loss of the display,
+// which may come in a signal handler: displayLost).
+[[noreturn]] static void endWithFailure(const ShowFailure& failure) {
+    if (!failure.toStdout.empty()) {
+        fputs(failure.toStdout.c_str(), stdout);
+        fflush(stdout);
+    }
+    if (!failure.toStderr.empty()) {
+        fputs(failure.toStderr.c_str(), stderr);
+        fflush(stderr);
+    }
+    if (failure.releasesAudio) audioFree();
+    exit(1);
+}
+
+// The run's failure (showState.fault), after its notices.
+[[noreturn]] static void endWithShowFault() {
+    printShowNotices();
+    ShowFailure failure;
+    (showState.fault.toStdout ? failure.toStdout : failure.toStderr) = showState.fault.message;
+    endWithFailure(failure);
 }
 
 void drawFrame(float showTime) {
@@ -153,10 +196,8 @@ void onIdle() {
 void onDisplay() {
     if (scriptOver(showRun.clock.demoTime)) endShow();
     presentFrame(drawShownFrame);
-    if (showState.fault.failed) {
-        printShowFault();
-        exit(1);
-    }
+    if (showState.fault.failed) endWithShowFault();
+    printShowNotices();
     glutSwapBuffers();
     liveStatsFrameShown(showRun.clock.demoTime);
 }
@@ -180,15 +221,15 @@ void onKeyboard(unsigned char key, int, int) {
     if (k == '+') showRun.clock.skipCount += 1;
 }
 
-void fatalSoundError(const char* message, const std::string& advice) {
-    printf("Error(%d): %s\n", audioErrorCode(), message);
-    fflush(stdout);
-    if (desktopAudio) {
-        fprintf(stderr, "signalred: %s\n", advice.c_str());
-        fflush(stderr);
-    }
-    audioFree();
-    exit(1);
+// A failure of the sound: "Error(code): message" on standard output (the line callers
+// know), then on the desktop (see desktopAudio) "signalred: advice" on standard error
+// (what failed and what to do); the audio is released.
+static ShowFailure soundFailure(const char* message, const std::string& advice) {
+    ShowFailure failure;
+    failure.toStdout = "Error(" + std::to_string(audioErrorCode()) + "): " + message + "\n";
+    if (desktopAudio) failure.toStderr = "signalred: " + advice + "\n";
+    failure.releasesAudio = true;
+    return failure;
 }
 
 // Where a missing show file was looked for: "the working directory (DIR), A or B".
@@ -203,30 +244,34 @@ static std::string searchedPlaces() {
 }
 
 // The audio library, its device and the soundtrack (before any window opens on the
-// desktop, see desktopAudio); each of their failures ends the program with its message.
-// The music is loaded, not yet played.
-static AudioHandle openSoundtrack() {
+// desktop, see desktopAudio), into `music`: loaded, not yet played. False with the
+// failure, which ends the program with its message.
+static bool openSoundtrack(AudioHandle* music, ShowFailure* failure) {
     if (!audioVersionOk()) {
-        printf("bassv.8 not loaded\n");
-        exit(1);
+        failure->toStdout = "bassv.8 not loaded\n";
+        return false;
     }
-    if (!audioInit(44100))
-        fatalSoundError("can't initialize sound device",
-                        std::string("the sound device could not be opened (") + audioErrorText() +
-                            "); to watch without sound: SDL_AUDIODRIVER=dummy " + programName);
+    if (!audioInit(44100)) {
+        *failure = soundFailure(
+            "can't initialize sound device",
+            std::string("the sound device could not be opened (") + audioErrorText() +
+                "); to watch without sound: " + "SDL_AUDIODRIVER=dummy " + programName);
+        return false;
+    }
     // The working directory's soundtrack, else the installed one.
     const std::string path = showDataPath(musicFile);
-    AudioHandle music = audioStreamCreateFile(path.c_str());
-    if (music == 0) music = audioMusicLoad(path.c_str());
-    if (music == 0) {
+    *music = audioStreamCreateFile(path.c_str());
+    if (*music == 0) *music = audioMusicLoad(path.c_str());
+    if (*music == 0) {
         struct stat entry;
         std::string reason = lstat(path.c_str(), &entry) != 0
                                  ? "no such file in " + searchedPlaces()
                                  : std::string(audioErrorText());
-        fatalSoundError("can't play the file",
-                        "cannot play the soundtrack " + path + ": " + reason);
+        *failure = soundFailure("can't play the file",
+                                "cannot play the soundtrack " + path + ": " + reason);
+        return false;
     }
-    return music;
+    return true;
 }
 
 // The X server went away (killed, the session ended): one line, status 1. May run in a
@@ -243,10 +288,11 @@ static void displayLost() {
 // GLUT's own message, as GLUT prints it, and status 1.
 static void onGlutError(const char* format, va_list args) {
     if (displayServerGone()) displayLost();
-    fprintf(stderr, "freeglut (%s): ", programName);
-    vfprintf(stderr, format, args);
-    fputc('\n', stderr);
-    exit(1);
+    char text[1024];
+    vsnprintf(text, sizeof text, format, args);
+    ShowFailure failure;
+    failure.toStderr = std::string("freeglut (") + programName + "): " + text + "\n";
+    endWithFailure(failure);
 }
 
 int demoMain(int argc, char** argv) {
@@ -264,7 +310,9 @@ int demoMain(int argc, char** argv) {
         if (strcmp(argv[i], "-native") == 0) presenter.native = true;
         if (strcmp(argv[i], "-calm") == 0) showState.calm = true;
     }
-    AudioHandle music = desktopAudio ? openSoundtrack() : 0;
+    AudioHandle music = 0;
+    ShowFailure failure;
+    if (desktopAudio && !openSoundtrack(&music, &failure)) endWithFailure(failure);
     endIfSignalled();
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_DEPTH);
     if (useGameMode)
@@ -277,10 +325,8 @@ int demoMain(int argc, char** argv) {
     // Closing the window from the desktop returns from the main loop to the fade below.
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
 
-    if (!setupDemo()) {
-        printShowFault();
-        exit(1);
-    }
+    if (!setupDemo()) endWithShowFault();
+    printShowNotices();
     endIfSignalled();
 
     glutIdleFunc(onIdle);
@@ -288,7 +334,7 @@ int demoMain(int argc, char** argv) {
     glutReshapeFunc(onReshape);
     glutDisplayFunc(onDisplay);
 
-    if (!desktopAudio) music = openSoundtrack();
+    if (!desktopAudio && !openSoundtrack(&music, &failure)) endWithFailure(failure);
     audioStart();
     audioPlay(music);
     demoClock();

@@ -12,7 +12,11 @@ int demoMain(int argc, char** argv);
 // Needs a current GL context (a GLUT window, or the headless context). False when the
 // run has failed (showState.fault: a model set that cannot be used, the budget spent).
 bool setupDemo();
-// Prints the run's failure (showState.fault) on its stream; the caller exits with 1.
+// Prints what the run noted that does not end it (showState.notices) on standard error
+// and clears it; entry points call it after the start-up and after each frame.
+void printShowNotices();
+// Prints the notices, then the run's failure (showState.fault) on its stream; the caller
+// exits with 1.
 void printShowFault();
 // One frame at `showTime` without the buffer swap: identity matrices, then the
 // timeline. Draws nothing of the script outside [0, scriptEnd). The run can fail in it
@@ -28,8 +32,3 @@ void onIdle();
 void onDisplay();
 void onReshape(int width, int height);
 void onKeyboard(unsigned char key, int x, int y);
-
-// Prints "Error(code): message\n" on standard output (the line callers know), then
-// "signalred: advice\n" on standard error (what failed and what to do; on the desktop,
-// see desktopAudio), releases the audio and ends the process with status 1.
-[[noreturn]] void fatalSoundError(const char* message, const std::string& advice);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // In-memory JPEG decoding through the libjpeg 62 interface: the library's own memory
 // source, with overrides for a skip past the end and a damaged restart sequence, and
-// errors returned.
+// its errors and warnings returned rather than printed.
 #include "textures/jpeg.h"
 
 #include "core/render.h"
@@ -16,28 +16,39 @@
 
 namespace {
 
-// The library's error record followed by where a fatal error returns to.
+// The library's error record followed by where a fatal error returns to and where its
+// messages go.
 struct ErrorReturn {
     jpeg_error_mgr pub; // first, so the library's pointer to it is also ours
     jmp_buf back;
+    JpegDecode* result;
 };
 
 } // namespace
 
-// A fatal library error: its message fails the run, and the decode returns.
+// The library's output of a message (what its standard manager writes to standard
+// error, a line each): kept in the result's warnings. Its emit_message still decides
+// which messages are output (the first warning of a decode).
+static void keepMessage(j_common_ptr cinfo) {
+    char text[JMSG_LENGTH_MAX];
+    (*cinfo->err->format_message)(cinfo, text);
+    reinterpret_cast<ErrorReturn*>(cinfo->err)->result->warnings += std::string(text) + "\n";
+}
+
+// A fatal library error: its message is the result's error, and the decode returns.
 [[noreturn]] static void returnOnError(j_common_ptr cinfo) {
     char text[JMSG_LENGTH_MAX];
     (*cinfo->err->format_message)(cinfo, text);
-    showFail(false, std::string(text) + "\n");
-    longjmp(reinterpret_cast<ErrorReturn*>(cinfo->err)->back, 1);
+    ErrorReturn* errors = reinterpret_cast<ErrorReturn*>(cinfo->err);
+    errors->result->error = std::string(text) + "\n";
+    longjmp(errors->back, 1);
 }
 
 // A restart marker is missing or out of order: the picture is damaged. The library's
-// own warning text is shown (unless an earlier warning of this decode was already
-// shown) and the run fails without a further message.
+// own warning text is kept (unless an earlier warning of this decode was already kept)
+// and the decode fails without a further message.
 [[noreturn]] static boolean failOnResync(j_decompress_ptr cinfo, int desired) {
     WARNMS2(cinfo, JWRN_MUST_RESYNC, cinfo->unread_marker, desired);
-    showFail(false, "");
     longjmp(reinterpret_cast<ErrorReturn*>(cinfo->err)->back, 1);
 }
 
@@ -57,18 +68,19 @@ static void skipWithinStream(j_decompress_ptr cinfo, long count) {
     (*source->fill_input_buffer)(cinfo);
 }
 
-unsigned char* decodeJpeg(const unsigned char* stream, unsigned long size, int* width,
-                          int* height) {
-    if (!realityCheck(246)) return nullptr;
+JpegDecode decodeJpegStream(const unsigned char* stream, unsigned long size) {
+    JpegDecode result;
     jpeg_decompress_struct cinfo;
     ErrorReturn errors;
     cinfo.err = jpeg_std_error(&errors.pub);
     errors.pub.error_exit = returnOnError;
+    errors.pub.output_message = keepMessage;
+    errors.result = &result;
     unsigned char* volatile pixels = nullptr;
     if (setjmp(errors.back)) {
         jpeg_destroy_decompress(&cinfo);
         free(pixels);
-        return nullptr;
+        return result;
     }
     jpeg_create_decompress(&cinfo);
     // The memory source refuses an empty buffer; handed one byte it never reads, an
@@ -98,9 +110,24 @@ unsigned char* decodeJpeg(const unsigned char* stream, unsigned long size, int* 
         memcpy(write, row[0], rowBytes);
         write += rowBytes;
     }
-    if (width) *width = int(cinfo.output_width);
-    if (height) *height = int(cinfo.output_height);
+    result.width = int(cinfo.output_width);
+    result.height = int(cinfo.output_height);
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
-    return pixels;
+    result.pixels = pixels;
+    return result;
+}
+
+unsigned char* decodeJpeg(const unsigned char* stream, unsigned long size, int* width,
+                          int* height) {
+    if (!realityCheck(246)) return nullptr;
+    const JpegDecode decoded = decodeJpegStream(stream, size);
+    if (!decoded.warnings.empty()) showNotice(decoded.warnings);
+    if (!decoded.pixels) {
+        showFail(false, decoded.error);
+        return nullptr;
+    }
+    if (width) *width = decoded.width;
+    if (height) *height = decoded.height;
+    return decoded.pixels;
 }

@@ -54,8 +54,8 @@ std::string keepActual(const std::string& name, const RgbImage& picture) {
     std::string folder = "/tmp/signalred-golden";
     mkdir(folder.c_str(), 0755);
     std::string path = folder + "/" + name + ".png";
-    writePng(path, picture);
-    return path;
+    std::string error;
+    return writePng(path, picture, &error) ? path : error;
 }
 
 class Golden : public ::testing::TestWithParam<GoldenFrame> {};
@@ -64,7 +64,8 @@ TEST_P(Golden, FrameMatchesTheStoredPicture) {
     const GoldenFrame& frame = GetParam();
     startShow();
     RgbImage expected;
-    ASSERT_TRUE(readPng(goldenFolder + "/" + frame.name + ".png", &expected));
+    std::string error;
+    ASSERT_TRUE(readPng(goldenFolder + "/" + frame.name + ".png", &expected, &error)) << error;
     stillsDrawAlone(frame.time);
     RgbImage actual = stillsReadPicture();
     const long allowed = long(actual.width) * actual.height / 1000;

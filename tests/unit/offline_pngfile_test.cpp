@@ -4,8 +4,10 @@
 #include "offline/pngfile.h"
 
 #include <cstdio>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 #include <zlib.h>
 
 namespace {
@@ -28,15 +30,17 @@ TEST(ImageFile, RoundTripsThroughMemoryAndFiles) {
     for (auto size : {std::make_pair(1, 1), std::make_pair(3, 2), std::make_pair(640, 480)}) {
         RgbImage image = pattern(size.first, size.second, 7);
         RgbImage back;
-        ASSERT_TRUE(decodePng(encodePng(image), &back, "memory"));
+        std::string error;
+        ASSERT_TRUE(decodePng(encodePng(image), &back, "memory", &error)) << error;
         EXPECT_EQ(image.width, back.width);
         EXPECT_EQ(image.height, back.height);
         EXPECT_EQ(image.pixels, back.pixels);
     }
     const std::string path = testing::TempDir() + "imagefile_test.png";
     RgbImage image = pattern(33, 17, 3), back;
-    ASSERT_TRUE(writePng(path, image));
-    ASSERT_TRUE(readPng(path, &back));
+    std::string error;
+    ASSERT_TRUE(writePng(path, image, &error)) << error;
+    ASSERT_TRUE(readPng(path, &back, &error)) << error;
     EXPECT_EQ(image.pixels, back.pixels);
     remove(path.c_str());
 }
@@ -47,8 +51,17 @@ TEST(ImageFile, EmptyOrMalformedImagesAreNotWritten) {
     RgbImage shortData = pattern(4, 4, 1);
     shortData.pixels.pop_back();
     EXPECT_TRUE(encodePng(shortData).empty());
-    EXPECT_FALSE(writePng(testing::TempDir() + "never.png", shortData));
-    EXPECT_FALSE(writePng("/nonexistent-folder/x.png", pattern(2, 2, 1)));
+    // The failure comes back as the line to print, the file named first; nothing is
+    // printed here.
+    const std::string never = testing::TempDir() + "never.png";
+    std::string error;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(writePng(never, shortData, &error));
+    EXPECT_EQ(error, never + ": no picture to write");
+    EXPECT_FALSE(writePng("/nonexistent-folder/x.png", pattern(2, 2, 1), &error));
+    EXPECT_EQ(error, "/nonexistent-folder/x.png: cannot be written: No such file or directory");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_NE(access(never.c_str(), F_OK), 0);
 }
 
 // A hand-made PNG of the given colour type and bytes per pixel, filter 0 rows.
@@ -88,9 +101,11 @@ std::vector<unsigned char> craftPng(int width, int height, int colourType, int b
 
 TEST(ImageFile, ReadsGreyAndRgbaAsRgb) {
     RgbImage image;
-    ASSERT_TRUE(decodePng(craftPng(2, 1, 0, 1, {10, 200}), &image, "grey"));
+    std::string error;
+    ASSERT_TRUE(decodePng(craftPng(2, 1, 0, 1, {10, 200}), &image, "grey", &error)) << error;
     EXPECT_EQ(std::vector<unsigned char>({10, 10, 10, 200, 200, 200}), image.pixels);
-    ASSERT_TRUE(decodePng(craftPng(2, 1, 6, 4, {1, 2, 3, 4, 5, 6, 7, 8}), &image, "rgba"));
+    ASSERT_TRUE(decodePng(craftPng(2, 1, 6, 4, {1, 2, 3, 4, 5, 6, 7, 8}), &image, "rgba", &error))
+        << error;
     EXPECT_EQ(std::vector<unsigned char>({1, 2, 3, 5, 6, 7}), image.pixels);
 }
 
@@ -99,13 +114,35 @@ TEST(ImageFile, RefusesDamagedAndForeignFiles) {
     RgbImage image;
     std::vector<unsigned char> crc = good;
     crc[40] ^= 0x55; // inside the picture data: the chunk's CRC no longer matches
-    EXPECT_FALSE(decodePng(crc, &image, "crc"));
-    EXPECT_FALSE(
-        decodePng(std::vector<unsigned char>(good.begin(), good.end() - 20), &image, "truncated"));
-    EXPECT_FALSE(decodePng({'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0}, &image, "gif"));
-    // Palette pictures (colour type 3) are not read.
-    EXPECT_FALSE(decodePng(craftPng(1, 1, 3, 1, {0}), &image, "palette"));
-    EXPECT_FALSE(readPng("/nonexistent-folder/x.png", &image));
+    // Each comes back as one line naming what was read and the reason: ours, or the
+    // library's own words (nullptr: whatever this libpng says).
+    struct Case {
+        std::vector<unsigned char> bytes;
+        const char* what;
+        const char* error;
+    } cases[] = {
+        {crc, "crc", nullptr},
+        {std::vector<unsigned char>(good.begin(), good.end() - 20), "truncated",
+         "truncated: truncated PNG file"},
+        {{'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0}, "gif", "gif: not a PNG file"},
+        // Palette pictures (colour type 3) are not read.
+        {craftPng(1, 1, 3, 1, {0}), "palette", nullptr},
+    };
+    testing::internal::CaptureStderr();
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(decodePng(c.bytes, &image, c.what, &error)) << c.what;
+        if (c.error) {
+            EXPECT_EQ(error, c.error);
+        } else {
+            EXPECT_EQ(error.rfind(c.what + std::string(": "), 0), 0u) << error;
+            EXPECT_GT(error.size(), strlen(c.what) + 2) << error;
+        }
+    }
+    std::string error;
+    EXPECT_FALSE(readPng("/nonexistent-folder/x.png", &image, &error));
+    EXPECT_EQ(error, "/nonexistent-folder/x.png: cannot be opened");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(ImageFile, CountsPixelsBeyondTheTolerance) {

@@ -154,10 +154,14 @@ TEST(DecodeJpeg, StreamWithoutItsEndMarkerGetsAFakeOneAndAWarning) {
     ASSERT_EQ(photo.stream[photo.size - 2], 0xFF);
     ASSERT_EQ(photo.stream[photo.size - 1], 0xD9);
     GuardedBytes stream(photo.stream, photo.size - 2);
+    showState.notices.clear();
     ::testing::internal::CaptureStderr();
     unsigned char* pixels = decodeJpeg(stream.data, stream.size);
-    std::string messages = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(messages, "Premature end of JPEG file\n");
+    // The warning is the entry point's to print, as the library words it.
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(showState.notices, "Premature end of JPEG file\n");
+    EXPECT_FALSE(showState.fault.failed);
+    showState.notices.clear();
     Bytes reference = referenceDecode(photo.stream, photo.size);
     EXPECT_EQ(memcmp(pixels, reference.data(), reference.size()), 0);
     free(pixels);
@@ -202,14 +206,62 @@ TEST(DecodeJpegDeathTest, DamagedStreamsEndTheProcessWithTheLibrarysMessage) {
     for (const Case& c : cases) {
         GuardedBytes stream(c.stream);
         showState.fault = ShowFault();
+        showState.notices.clear();
         testing::internal::CaptureStderr();
         unsigned char* pixels = decodeJpeg(stream.data, stream.size);
-        const std::string shown = testing::internal::GetCapturedStderr() + showState.fault.message;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.what;
+        // What the entry point prints: the notices, then the failure.
+        const std::string shown = showState.notices + showState.fault.message;
         EXPECT_EQ(pixels, nullptr) << c.what;
         EXPECT_TRUE(showState.fault.failed) << c.what;
         EXPECT_NE(shown.find(c.message), std::string::npos) << c.what << ": " << shown;
         free(pixels);
         showState.fault = ShowFault();
+        showState.notices.clear();
+    }
+}
+
+// The decoder's own result, before the show's bookkeeping: the library's words come back
+// as values (warnings and the fatal error apart) and nothing is printed.
+TEST(DecodeJpegStream, ReturnsTheLibrarysMessagesAsValues) {
+    const Bytes photo = copyOf(picture("photo"));
+    Bytes wrongRestart = photo;
+    const size_t restart = firstRestartMarker(wrongRestart);
+    ASSERT_NE(restart, 0u);
+    wrongRestart[restart + 1] = 0xD5;
+    struct Case {
+        const char* what;
+        Bytes stream;
+        bool decoded;
+        const char* warnings;
+        const char* error;
+    } cases[] = {
+        {"whole", photo, true, "", ""},
+        {"without its end marker", Bytes(photo.begin(), photo.end() - 2), true,
+         "Premature end of JPEG file\n", ""},
+        {"thirteen bytes of text",
+         {'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'},
+         false,
+         "",
+         "Not a JPEG file: starts with 0x6e 0x6f\n"},
+        {"restart marker out of order", wrongRestart, false,
+         "Corrupt JPEG data: found marker 0xd5 instead of RST0\n", ""},
+    };
+    for (const Case& c : cases) {
+        GuardedBytes stream(c.stream);
+        const int budget = showState.creationBudget;
+        testing::internal::CaptureStderr();
+        JpegDecode decoded = decodeJpegStream(stream.data, stream.size);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.what;
+        EXPECT_EQ(decoded.pixels != nullptr, c.decoded) << c.what;
+        EXPECT_EQ(decoded.warnings, c.warnings) << c.what;
+        EXPECT_EQ(decoded.error, c.error) << c.what;
+        EXPECT_EQ(showState.creationBudget, budget) << c.what << ": spends no budget";
+        if (c.decoded) {
+            EXPECT_EQ(decoded.width, 256);
+            EXPECT_EQ(decoded.height, 256);
+        }
+        free(decoded.pixels);
     }
 }
 

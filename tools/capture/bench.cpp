@@ -284,9 +284,10 @@ struct MeshList;
 struct Mesh;
 void realMeshListDraw(const MeshList*) __asm__("__real__Z12meshListDrawPK8MeshList");
 void countedMeshListDraw(const MeshList*) __asm__("__wrap__Z12meshListDrawPK8MeshList");
-GLuint realGlslBuildProgram(const char*, const char*) __asm__("__real__Z16glslBuildProgramPKcS0_");
-GLuint countedGlslBuildProgram(const char*,
-                               const char*) __asm__("__wrap__Z16glslBuildProgramPKcS0_");
+GlslProgram realGlslBuildProgram(const char*,
+                                 const char*) __asm__("__real__Z16glslBuildProgramPKcS0_");
+GlslProgram countedGlslBuildProgram(const char*,
+                                    const char*) __asm__("__wrap__Z16glslBuildProgramPKcS0_");
 
 // The list's meshes, by the layout geometry/mesh.h gives them (only the counts are read).
 struct CountedMesh {
@@ -305,7 +306,7 @@ void countedMeshListDraw(const MeshList* list) {
     realMeshListDraw(list);
 }
 
-GLuint countedGlslBuildProgram(const char* vertexSource, const char* fragmentSource) {
+GlslProgram countedGlslBuildProgram(const char* vertexSource, const char* fragmentSource) {
     work.programs++;
     return realGlslBuildProgram(vertexSource, fragmentSource);
 }
@@ -525,6 +526,7 @@ void runBenchmark(const BenchRequest& request, const double startupMs[3]) {
         if (counting && sinceStart % countEvery == countEvery - 1) {
             countingStart();
             drawFrame(showTime);
+            printShowNotices();
             countingFinish(&times[s].fragments);
             times[s].counted++;
             times[s].work.add(work);
@@ -536,6 +538,7 @@ void runBenchmark(const BenchRequest& request, const double startupMs[3]) {
         drawFrame(showTime);
         glFinish();
         const CpuSpent spent = spentSince(before, &clocks);
+        printShowNotices();
         times[s].wall.push_back(clockMs(CLOCK_MONOTONIC) - wall);
         times[s].cpu.push_back(spent.frame());
         times[s].main.push_back(spent.main);

@@ -90,9 +90,13 @@ static std::string loadModelsRefusal(const std::string& folder) {
     }
 }
 
-// Ends the capture when the run has failed (the creation budget spent), as the show ends.
+// Prints what the run noted, and ends the capture when the run has failed (the creation
+// budget spent), as the show ends.
 static void exitOnShowFault() {
-    if (!showState.fault.failed) return;
+    if (!showState.fault.failed) {
+        printShowNotices();
+        return;
+    }
     outputAbandon(&target);
     printShowFault();
     exit(1);

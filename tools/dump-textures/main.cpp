@@ -3,6 +3,7 @@
 // as PNG files to look at: signalred-dump-textures [folder].
 #include "core/about.h"
 #include "platform/headless.h"
+#include "runtime/demo.h"
 #include "offline/pngfile.h"
 #include "textures/images.h"
 #include "textures/procedural.h"
@@ -13,9 +14,9 @@
 #include <vector>
 
 // Level 0 of the bound texture as <name>.png (red, green, blue) and, for textures
-// with an alpha channel, <name>-alpha.png (alpha as grey); false when a file
-// cannot be written.
-static bool dumpBoundTexture(const std::string& folder, const char* name) {
+// with an alpha channel, <name>-alpha.png (alpha as grey); false, with the failure in
+// `error`, when a file cannot be written.
+static bool dumpBoundTexture(const std::string& folder, const char* name, std::string* error) {
     GLint width = 0, height = 0, format = 0;
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
@@ -31,11 +32,11 @@ static bool dumpBoundTexture(const std::string& folder, const char* name) {
         alpha.pixels.insert(alpha.pixels.end(), 3, rgba[4 * k + 3]);
     }
     std::string path = folder + "/" + name + ".png";
-    if (!writePng(path, colour)) return false;
+    if (!writePng(path, colour, error)) return false;
     printf("%s: %d x %d\n", path.c_str(), width, height);
     if (format != 4 && format != GL_RGBA) return true;
     path = folder + "/" + name + "-alpha.png";
-    if (!writePng(path, alpha)) return false;
+    if (!writePng(path, alpha, error)) return false;
     printf("%s: %d x %d\n", path.c_str(), width, height);
     return true;
 }
@@ -71,7 +72,12 @@ int main(int argc, char** argv) {
     bool ok = true;
     for (const Texture& t : textures) {
         t.bind();
-        ok = dumpBoundTexture(folder, t.name) && ok;
+        printShowNotices(); // the decoder's warnings
+        std::string error;
+        if (!dumpBoundTexture(folder, t.name, &error)) {
+            fprintf(stderr, "%s\n", error.c_str());
+            ok = false;
+        }
     }
     return ok ? 0 : 1;
 }

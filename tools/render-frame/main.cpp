@@ -25,6 +25,13 @@ static const std::string usage = usageText(renderFrameCommandLine);
     exit(2);
 }
 
+// The end of the show as the messages give it ("34").
+static std::string endText() {
+    char text[32];
+    snprintf(text, sizeof text, "%g", double(scriptEnd));
+    return text;
+}
+
 static bool parseTime(const std::string& text, float* time) {
     char* end = nullptr;
     double value = strtod(text.c_str(), &end);
@@ -94,7 +101,7 @@ int main(int argc, char** argv) {
     if (golden.empty()) {
         if (positional.size() != 2) fail(std::string("give TIME and OUTPUT.png\n") + usage);
         if (!parseTime(positional[0], &time))
-            fail("bad time '" + positional[0] + "': give demoTime from 0 up to 34");
+            fail("bad time '" + positional[0] + "': give demoTime from 0 up to " + endText());
     } else if (!positional.empty() || run) {
         fail(std::string("--update-golden takes no TIME, OUTPUT or --fps\n") + usage);
     }
@@ -116,6 +123,7 @@ int main(int argc, char** argv) {
         printShowFault();
         return 1;
     }
+    printShowNotices();
 
     if (golden.empty()) {
         if (run)
@@ -126,7 +134,11 @@ int main(int argc, char** argv) {
             printShowFault();
             return 1;
         }
-        return writePng(outputPath(positional[1]), stillsReadPicture()) ? 0 : 1;
+        printShowNotices();
+        std::string error;
+        if (writePng(outputPath(positional[1]), stillsReadPicture(), &error)) return 0;
+        fprintf(stderr, "%s\n", error.c_str());
+        return 1;
     }
     for (const GoldenFrame& frame : frames) {
         stillsDrawAlone(frame.time);
@@ -134,8 +146,13 @@ int main(int argc, char** argv) {
             printShowFault();
             return 1;
         }
+        printShowNotices();
         std::string path = outputPath(golden + "/" + frame.name + ".png");
-        if (!writePng(path, stillsReadPicture())) return 1;
+        std::string error;
+        if (!writePng(path, stillsReadPicture(), &error)) {
+            fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
         printf("%s: demoTime %g\n", path.c_str(), frame.time);
     }
     return 0;
