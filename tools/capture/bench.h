@@ -3,6 +3,7 @@
 // costs (from the threads' own clocks), its spread, the wall time, a floor of the fill
 // it does, what the frames ask of the GL, and the same figures of a reference build.
 #pragma once
+#include "core/script.h"
 #include "offline/frameclock.h"
 
 #include <string>
@@ -12,7 +13,7 @@ struct BenchRequest {
     int width = 640, height = 480;
     // Frames with demoTime in [from, to) are timed; those before are skipped (their
     // random draws made without drawing).
-    float from = 0, to = 34;
+    float from = 0, to = scriptEnd;
     bool stretchGiven = false;
     // Another build's capture tool (an executable), run at the same time with the same
     // request, whose figures are printed beside these; empty for none.
