@@ -252,10 +252,10 @@ static bool openSoundtrack(AudioHandle* music, ShowFailure* failure) {
         return false;
     }
     if (!audioInit(44100)) {
-        *failure = soundFailure(
-            "can't initialize sound device",
-            std::string("the sound device could not be opened (") + audioErrorText() +
-                "); to watch without sound: " + "SDL_AUDIODRIVER=dummy " + programName);
+        *failure =
+            soundFailure("can't initialize sound device",
+                         std::string("the sound device could not be opened (") + audioErrorText() +
+                             "); to watch without sound: SDL_AUDIODRIVER=dummy " + programName);
         return false;
     }
     // The working directory's soundtrack, else the installed one.

@@ -235,6 +235,11 @@ TEST(CaptureRequest, ValuesAreReadIntoTheRequest) {
     ASSERT_FALSE(parsed({"--at", "12.5", "--output", "a.png"}, &r));
     EXPECT_EQ(r.kind, encoderImage);
     EXPECT_FLOAT_EQ(r.at, 12.5f);
+    EXPECT_EQ(requestOutput(r), "a.png");
+    ASSERT_FALSE(parsed({"--frames", "dir"}, &r));
+    EXPECT_EQ(requestOutput(r), "dir");
+    ASSERT_FALSE(parsed({"--hashes", "h.txt", "--calm"}, &r));
+    EXPECT_EQ(requestOutput(r), "h.txt");
 }
 
 TEST(CaptureRequest, HelpAndVersionAnswerAtOnce) {

@@ -291,6 +291,10 @@ RequestError parseRequest(const std::vector<std::string>& args, const RequestFac
     return checkRules(r, facts);
 }
 
+const std::string& requestOutput(const Request& r) {
+    return r.kind == encoderHashes ? r.hashes : r.kind == encoderFrames ? r.framesDir : r.output;
+}
+
 RequestFrames requestFrames(const Request& r) {
     RequestFrames f;
     const bool single = r.at >= 0; // drawn alone, right after the start-up

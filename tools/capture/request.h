@@ -53,6 +53,9 @@ const std::string& captureUsage();
 RequestError parseRequest(const std::vector<std::string>& args, const RequestFacts& facts,
                           Request* request);
 
+// The output as given to the option of its format (--output, --frames or --hashes).
+const std::string& requestOutput(const Request& request);
+
 // The frames of the capture: [wholeFirst, wholeLast) of the show's frames at its rate
 // (one frame for --at), and [first, last) of them for this process (its stretch with
 // --part).

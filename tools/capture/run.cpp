@@ -233,9 +233,7 @@ static int runJoin(const Request& r, const std::string& soundtrack) {
 static std::string prepareOutput(const Request& request, const std::vector<std::string>& inputs,
                                  const RequestFrames& frames, EncoderSettings* encoding) {
     const OutputFormat& format = outputFormat(request.kind);
-    const std::string& given = request.kind == encoderHashes   ? request.hashes
-                               : request.kind == encoderFrames ? request.framesDir
-                                                               : request.output;
+    const std::string& given = requestOutput(request);
     std::string why;
     if (!outputPrepare(given, format.isFolder(), &target, &why))
         return "cannot write " + given + ": " + why;
