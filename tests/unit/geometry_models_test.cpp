@@ -253,8 +253,8 @@ void writeManyBoxes(int count) {
 }
 
 // The units the textures spend after the models, measured on the real start-up (whose
-// warm-up makes the two pictures the frames use later) from freshly reset textures, the
-// models' display lists made first.
+// warm-up makes the pictures the frames use later) and every picture's binder from freshly
+// reset textures, the models' display lists made first.
 TEST_F(Models, TheTexturesSpendWhatTheBudgetCheckKeepsForThem) {
     requireGlContext();
     imageTexturesReset();
@@ -264,8 +264,8 @@ TEST_F(Models, TheTexturesSpendWhatTheBudgetCheckKeepsForThem) {
         draw();
     int before = showState.creationBudget;
     setupDemo();
-    bindPhotoTexture();
-    bindPosterTexture();
+    for (int i = 0; i < pictureCount; i++)
+        pictureBinder(i)();
     EXPECT_EQ(before - showState.creationBudget, textureUnitsAfterModels);
     imageTexturesReset();
     proceduralTexturesReset();
@@ -284,8 +284,8 @@ TEST_F(Models, TheLargestModelSetTheBudgetDrawsIsDrawnWhole) {
     for (ModelDrawer draw : {drawT80Model, drawBoxModel, drawLugerModel, drawMiniMeModel})
         draw();
     setupDemo();
-    bindPhotoTexture();
-    bindPosterTexture();
+    for (int i = 0; i < pictureCount; i++)
+        pictureBinder(i)();
     EXPECT_EQ(showState.creationBudget, 2); // a mesh more would need three
     for (ModelDrawer draw : {drawT80Model, drawBoxModel, drawLugerModel, drawMiniMeModel})
         draw();

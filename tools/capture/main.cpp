@@ -496,10 +496,10 @@ int main(int argc, char** argv) {
     if (!request.preset.empty()) encoding.preset = request.preset;
 
     const std::string assetsDir =
-        absolutePath(request.assets.empty() ? showDataFolder("t80.3ds") : request.assets);
+        absolutePath(request.assets.empty() ? showDataFolder(showModelFiles[0]) : request.assets);
     request.assets = assetsDir; // the parts of --jobs read the same folder
     std::vector<std::string> inputs;
-    for (const char* model : {"t80.3ds", "box2.3ds", "p08luger.3ds", "mini_me4.3ds"})
+    for (const char* model : showModelFiles)
         inputs.push_back(assetsDir + "/" + model);
     double startup[3];
     double mark = nowSeconds();
@@ -507,7 +507,7 @@ int main(int argc, char** argv) {
     startup[0] = (nowSeconds() - mark) * 1e3;
     if (!request.bench && encoding.kind != encoderHashes && !encoderAvailable())
         refuse("ffmpeg is not installed (apt-get install ffmpeg)");
-    const std::string soundtrack = assetsDir + "/tembrix2.mp3";
+    const std::string soundtrack = assetsDir + "/" + showSoundtrackFile;
     inputs.push_back(soundtrack);
     if (!request.bench && encoding.kind == encoderVideo && request.partCount == 0) {
         std::string why;
