@@ -5,12 +5,13 @@
 #include "core/render.h"
 #include "core/state.h"
 #include "effects/kinds.h"
-#include "offline/stills.h"
+#include "geometry/models.h"
 #include "tests/support/frame.h"
 #include "tests/support/gl_context.h"
+#include "textures/procedural.h"
 
+#include <GL/gl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace {
 
@@ -53,15 +54,34 @@ TEST(Kinds, TheShowsTablesCoverEveryKindTheScriptNames) {
 
 class KindsDrawn : public ::testing::Test {
   protected:
+    // The show's own four models, whatever other tests of this process loaded before.
+    static void SetUpTestSuite() {
+        requireGlContext();
+        loadModelsReset();
+        showState.creationBudget = 100000;
+        ASSERT_EQ(loadModels(SIGNALRED_SOURCE_DIR "/assets").verdict, modelsLoaded);
+    }
     void SetUp() override {
         requireGlContext();
-        ASSERT_EQ(0, chdir(SIGNALRED_SOURCE_DIR "/assets")) << "no assets folder";
-        ASSERT_TRUE(stillsStartUp(64, 48));
+        saved = showState;
+        startAsTheShow();
+        showState.creationBudget = 100000;
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
         // Every texture made, so that no first use draws from the generator below.
         for (int s = 0; s < sceneFourInTurn; s++)
             sceneKinds[s].draw(testFrame(26.3f), 0.0f);
+        bindNoiseTexture();
     }
-    void TearDown() override { showStateReset(); }
+    // Later tests of this process find OpenGL's initial state and the show's state again.
+    void TearDown() override {
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glPopAttrib();
+        showState = saved;
+    }
+    ShowState saved;
 
     // The generator's state after `draws` more values from `from`.
     static uint32_t advanced(Random from, int draws) {
