@@ -159,7 +159,9 @@ namespace {
 
 class DrawingPainter : public FramePainter {
   public:
+    // sceneFourInTurn, which has no row (the script resolves it), draws nothing.
     float scene(ScriptScene scene, const FrameValues& frame, float streakAmount) override {
+        if (scene >= sceneFourInTurn) return frame.sceneTime;
         return sceneKinds[scene].draw(frame, streakAmount);
     }
 
