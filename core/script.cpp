@@ -76,24 +76,6 @@ ScriptScene scriptSceneAt(const ScriptStretch& stretch, float time) {
     return inTurn[scriptFourInTurn(time)];
 }
 
-bool scriptOverlayIsNoise(ScriptOverlay overlay) {
-    switch (overlay) {
-    case overlayNoise:
-    case overlayNoiseFadeIn:
-    case overlayNoiseFadeOut:
-    case overlayNoisePulse5:
-    case overlayNoisePulse15:
-    case overlayNoisePulse16:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool scriptSceneUsesHash(ScriptScene scene) {
-    return scene == sceneBoxGrid || scene == sceneFinale;
-}
-
 double strobeEnvelope(float x) {
     double t0 = std::fmod(2.0 * double(x), 4.0);
     double t1 = t0 - warpDepth * std::sin(2.0 * pi * double(float(t0)));

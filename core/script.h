@@ -4,7 +4,8 @@
 #pragma once
 
 // What a stretch draws first (it clears the picture). sceneFourInTurn shows one of
-// four scenes, changing every eighth of a unit (scriptFourInTurn).
+// four scenes, changing every eighth of a unit (scriptFourInTurn), and stays the last:
+// each scene before it has its row in the table of scenes (effects/kinds).
 enum ScriptScene {
     sceneBoxGrid,         // the grid of boxes under the tumbling camera
     sceneTankCut,         // t80 flat-lit in grey under jump cuts
@@ -16,11 +17,13 @@ enum ScriptScene {
     sceneMiniMeCut,       // mini_me flat-lit in grey under jump cuts
     sceneFinale,          // the box grid pulsing, with streaks of the poster
     sceneFourInTurn,      // box grid, tank cut, luger glow (photo), orbit (photo, flat)
+    scriptSceneCount,     // the number of values above, not a scene
 };
+static_assert(sceneFourInTurn + 1 == scriptSceneCount, "sceneFourInTurn stays the last scene");
 
-// What is drawn over the scene, in the stretch's order. Every noise filter takes two
-// draws of the generator (its texture offsets); the panel takes two more before it is
-// drawn, for its flicker. Nothing else in a frame draws from the generator.
+// What is drawn over the scene, in the stretch's order; each has its row in the table of
+// overlays (effects/kinds), which says how it is drawn and what it takes from the
+// generator.
 enum ScriptOverlay {
     overlayNone,
     overlayLogo,         // the logo caption, top left
@@ -34,6 +37,7 @@ enum ScriptOverlay {
     overlayNoisePulse5,  // strength (sin(5 sceneTime) + 1) / 2
     overlayNoisePulse15, // strength (sin(15 sceneTime) + 1) / 2
     overlayNoisePulse16, // strength (sin(16 sceneTime) + 1) / 2
+    scriptOverlayCount,  // the number of values above, not an overlay
 };
 
 // How a frame's factors follow the time; bits of ScriptStretch::factors.
@@ -99,10 +103,6 @@ ScriptScene scriptSceneAt(const ScriptStretch& stretch, float time);
 // In sceneFourInTurn: which scene is shown at `time` (0 box grid, 1 tank cut, 2 luger
 // glow, 3 orbit), trunc(8 time) mod 4.
 int scriptFourInTurn(float time);
-// True for the overlays that are a noise filter (two draws each).
-bool scriptOverlayIsNoise(ScriptOverlay overlay);
-// True for the scenes that look up the lattice hash (the box grid's cells).
-bool scriptSceneUsesHash(ScriptScene scene);
 
 // The strobe: period 2 units, e^(t0 - 4) at every quarter unit, a flicker between.
 double strobeEnvelope(float x);

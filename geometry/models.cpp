@@ -20,11 +20,12 @@ MeshList* miniMeModel = nullptr;
 static const int loadModelsSite = 962;
 static bool loadCalled = false;
 
-static const char* const modelFiles[4] = {"t80.3ds", "box2.3ds", "p08luger.3ds", "mini_me4.3ds"};
+// The files, in the order of the four models below (assets/show-files.txt).
+static const char* const* const modelFiles = showModelFiles;
 
 // Meshes found in each model file so far, for the budget's message.
 struct MeshCounts {
-    int meshes[4];
+    int meshes[showModelCount];
     int total;
 };
 
@@ -43,7 +44,7 @@ static ModelsLoad refuse(ModelsVerdict verdict, const char* file, const std::str
 // The model set is more than the budget can draw: names the file with the most meshes.
 static ModelsLoad refuseModelSet(const MeshCounts& counts) {
     int largest = 0;
-    for (int i = 1; i < 4; i++)
+    for (int i = 1; i < showModelCount; i++)
         if (counts.meshes[i] > counts.meshes[largest]) largest = i;
     return refuse(modelsTooManyMeshes, modelFiles[largest],
                   "too many meshes (" + std::to_string(counts.meshes[largest]) + " of " +
@@ -62,7 +63,7 @@ static ModelsLoad loadModel(const std::string& folder, int index, MeshCounts* co
     // the display lists of the meshes read before, the textures, and the last unit,
     // which is never spent (the call that spends it ends the run). read3ds compares
     // after spending its own opening unit, and counts this file's display lists.
-    int laterFiles = 3 - index;
+    int laterFiles = showModelCount - 1 - index;
     int unitLimit =
         showState.creationBudget - 1 - laterFiles - counts->total - textureUnitsAfterModels - 1;
     Load3dsFile file = read3ds(path.c_str(), unitLimit);
@@ -105,9 +106,9 @@ ModelsLoad loadModels(const std::string& folder) {
         modelsResult.message = showState.fault.message;
         return modelsResult;
     }
-    MeshCounts counts = {{0, 0, 0, 0}, 0};
-    MeshList** models[4] = {&t80Model, &boxModel, &lugerModel, &miniMeModel};
-    for (int index = 0; index < 4; index++) {
+    MeshCounts counts = {{}, 0};
+    MeshList** models[showModelCount] = {&t80Model, &boxModel, &lugerModel, &miniMeModel};
+    for (int index = 0; index < showModelCount; index++) {
         modelsResult = loadModel(folder, index, &counts, models[index]);
         if (modelsResult.verdict != modelsLoaded) break;
     }

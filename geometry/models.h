@@ -2,14 +2,17 @@
 // The show's four models, read from their 3DS files at start-up, prepared once and
 // drawn by argument-less drawers.
 #pragma once
+#include "textures/images.h"
+#include "textures/procedural.h"
+
 #include <string>
 
 struct MeshList;
 
-// Creation-budget units spent after loadModels on textures: the start-up ones (sphere
-// map, noise and five pictures, 16) and the two pictures first made during the show
-// (6), where the GL takes every texture at its full size; a test measures them.
-const int textureUnitsAfterModels = 22;
+// Creation-budget units spent after loadModels on textures, where the GL takes every
+// texture at its full size: the computed ones and every picture (those of the start-up
+// and those the first frames make); a test measures them.
+const int textureUnitsAfterModels = proceduralTextureUnits + pictureTextureUnits;
 
 // Draws one prepared model at the current modelview matrix.
 typedef void (*ModelDrawer)();

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The dry run: the timeline's own playScript against a painter that only makes the
-// noise filters' draws, so skipping and drawing cannot disagree.
+// The dry run: the timeline's own playScript against a painter that only makes the draws
+// each overlay's drawing would (effects/kinds), so skipping and drawing cannot disagree.
 #include "offline/dryrun.h"
 
-#include "effects/overlays.h"
+#include "core/random.h"
+#include "effects/kinds.h"
 #include "runtime/timeline.h"
 
 namespace {
@@ -12,7 +13,8 @@ class CountingPainter : public FramePainter {
   public:
     float scene(ScriptScene, const FrameValues& frame, float) override { return frame.sceneTime; }
     void overlay(ScriptOverlay overlay, const FrameValues& frame, float) override {
-        if (scriptOverlayIsNoise(overlay)) noiseFilterOffsets(*frame.random);
+        for (int k = 0; k < overlayKinds[overlay].drawDraws; k++)
+            frame.random->next();
     }
 };
 

@@ -6,6 +6,13 @@
 #include <string>
 #include <vector>
 
+// The show's files by name, as assets/show-files.txt lists them (the build generates their
+// definitions from it): the four models in the loader's order (t80, box, luger, mini_me)
+// and the soundtrack. A list of another number of models does not compile.
+constexpr int showModelCount = 4;
+extern const char* const showModelFiles[showModelCount];
+extern const char* const showSoundtrackFile;
+
 // The path to open for the show's file `name` (a bare file name): `name` itself when an
 // entry of that name (of any kind, a dangling symbolic link too) is in the working
 // directory; else the copy beside the program, else the installed copy, when one

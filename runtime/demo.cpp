@@ -34,7 +34,7 @@
 #include <unistd.h>
 #include <vector>
 
-static const char* const musicFile = "tembrix2.mp3";
+static const char* const musicFile = showSoundtrackFile;
 // What task bars and window managers show: the title, and the class (instance, class).
 static const char* const windowTitle = "Signal Red";
 static const char* const windowInstance = "signalred";
@@ -98,11 +98,7 @@ bool setupDemo() {
     endIfSignalled();
     bindSphereMap();
     bindNoiseTexture();
-    bindSilhouetteMask();
-    bindPanelOverlay();
-    bindEmblemTexture();
-    bindLogoTexture();
-    bindTitleTexture();
+    bindStartUpPictures();
     glDisable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glEnable(GL_NORMALIZE);

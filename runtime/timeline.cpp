@@ -1,29 +1,19 @@
 // SPDX-License-Identifier: MIT
-// The script played for one frame. The order of the calls within a frame fixes which
-// random numbers each consumer gets; drawing and counting share it through playScript.
+// The script played for one frame, each scene and overlay as its row in effects/kinds
+// says. The order of the calls within a frame fixes which random numbers each consumer
+// gets; drawing and counting share it through playScript.
 #include "runtime/timeline.h"
 
 #include "core/random.h"
 #include "core/render.h"
 #include "core/state.h"
-#include "effects/overlays.h"
-#include "effects/scenes.h"
-#include "geometry/models.h"
-#include "textures/images.h"
-#include "textures/procedural.h"
+#include "effects/kinds.h"
 
 #include <GL/gl.h>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-// Calm mode's brightness of the glowing ghost (colour values, so about a third of the
-// light).
-static const double calmGlow = 0.55;
-// Calm mode's brightness of the flat-lit tank (colour values, about 0.6 of the light), so
-// the light its jump cuts swing (and the dark moments when a cut puts the camera inside
-// the model) stays under a tenth of full light in every quarter of the picture.
-static const double calmTank = 0.8;
 static const double pi = 3.141592653589793;
 
 bool scriptOver(float showTime) {
@@ -32,8 +22,8 @@ bool scriptOver(float showTime) {
 
 // What calm mode makes of the brightness the script sets at `t` before the scene: the
 // strobe held to 1 at most (above that it only burns the picture out), the shimmer,
-// the jump-cut scenes dimmed so that their cuts swing the light by less than a tenth
-// (also where they take their turn among four scenes); 1 elsewhere.
+// each scene's calm light (the jump-cut scenes dimmed so that their cuts swing the light by
+// less than a tenth, also where they take their turn among four scenes); 1 elsewhere.
 static double calmTarget(double t) {
     const int index = scriptStretchAt(float(t));
     if (index < 0) return 1.0;
@@ -41,10 +31,7 @@ static double calmTarget(double t) {
     double value = (stretch.factors & factorStrobe) ? std::min(1.0, strobeEnvelope(float(t))) : 1.0;
     if (stretch.factors & factorShimmer)
         value = 1.0 + 0.1 * (t - 22.0) * (0.5 - std::fmod(32.0 * t, 1.0));
-    const ScriptScene scene = scriptSceneAt(stretch, float(t));
-    if (scene == sceneLugerGlow || scene == sceneLugerGlowPhoto) value *= calmGlow;
-    if (scene == sceneTankCut) value *= calmTank;
-    return value;
+    return value * sceneKinds[scriptSceneAt(stretch, float(t))].calmLight;
 }
 
 // Calm mode's brightness: calmTarget averaged over the 1/16 unit (0.33 s, two periods
@@ -133,27 +120,6 @@ FrameValues timelineFactors(float showTime) {
     return frame;
 }
 
-// The strength of a noise overlay at time `t` of `stretch`; the scene time is the one
-// the frame's scene returned.
-static float noiseStrength(ScriptOverlay overlay, const ScriptStretch& stretch,
-                           const FrameValues& frame) {
-    const double td = frame.showTime;
-    switch (overlay) {
-    case overlayNoiseFadeIn:
-        return float(scriptProgress(stretch, td));
-    case overlayNoiseFadeOut:
-        return float(scriptRemaining(stretch, td));
-    case overlayNoisePulse5:
-        return float((std::sin(5.0 * frame.sceneTime) + 1.0) * 0.5);
-    case overlayNoisePulse15:
-        return float((std::sin(15.0 * frame.sceneTime) + 1.0) * 0.5);
-    case overlayNoisePulse16:
-        return float((std::sin(16.0 * double(frame.sceneTime)) + 1.0) * 0.5);
-    default:
-        return 0.9f;
-    }
-}
-
 void playScript(float showTime, FramePainter& painter) {
     const float t = showTime;
     const int index = scriptStretchAt(t);
@@ -165,7 +131,7 @@ void playScript(float showTime, FramePainter& painter) {
 
     const ScriptScene scene = scriptSceneAt(stretch, t);
     // The scene would shuffle the table on its first lookup; no draw comes between.
-    if (scriptSceneUsesHash(scene)) noiseHash(0, 0, 0);
+    if (sceneKinds[scene].usesHash) noiseHash(0, 0, 0);
     float streaks = 0.0f;
     if ((stretch.factors & factorStreaks) ||
         ((stretch.factors & factorStreaksLate) && t > stretch.start))
@@ -174,32 +140,18 @@ void playScript(float showTime, FramePainter& painter) {
     frame.sceneTime = painter.scene(scene, frame, streaks);
 
     for (ScriptOverlay overlay : stretch.overlays) {
-        switch (overlay) {
-        case overlayNone:
-            break;
-        case overlayLogo:
-        case overlayTitle:
-        case overlayMask:
-        case overlayEmblem:
-            painter.overlay(overlay, frame, 1.0f);
-            break;
-        case overlayPanel: {
-            // The panel flickers with the strobe by a random step each frame; calm mode
-            // holds it steady at the scene's brightness (a step drawn anew every frame
-            // would flicker more often the faster frames come). The draws are made
-            // either way.
+        if (overlay == overlayNone) continue; // pads the stretch's list
+        const OverlayKind& kind = overlayKinds[overlay];
+        if (kind.flickers) {
+            // A random step each frame; calm mode holds the brightness steady at the
+            // scene's (a step drawn anew every frame would flicker more often the faster
+            // frames come). The draws are made either way.
             int r1 = frame.random->next();
             int r2 = frame.random->next();
             double swing = strobeEnvelope(t) * (double(r1 - r2) * 0.00001);
             frame.brightness = showState.calm ? frame.brightness : float(1.0 + swing);
-            painter.overlay(overlay, frame, 1.0f);
-            break;
         }
-        default:
-            if (scriptOverlayIsNoise(overlay))
-                painter.overlay(overlay, frame, noiseStrength(overlay, stretch, frame));
-            break;
-        }
+        painter.overlay(overlay, frame, kind.strength(stretch, frame));
     }
 }
 
@@ -207,60 +159,14 @@ namespace {
 
 class DrawingPainter : public FramePainter {
   public:
+    // sceneFourInTurn, which has no row (the script resolves it), draws nothing.
     float scene(ScriptScene scene, const FrameValues& frame, float streakAmount) override {
-        switch (scene) {
-        case sceneBoxGrid:
-        case sceneFourInTurn:
-            drawBoxGridScene(frame);
-            break;
-        case sceneTankCut:
-            return drawLitCutScene(frame, drawT80Model, streakAmount);
-        case sceneLugerGlow:
-            return drawGlowCutScene(frame, drawLugerModel, bindSphereMap);
-        case sceneLugerGlowPhoto:
-            return drawGlowCutScene(frame, drawLugerModel, bindPhotoTexture);
-        case sceneOrbitReflecting:
-            drawOrbitScene(frame, bindSphereMap, 1);
-            break;
-        case sceneOrbitPhoto:
-            drawOrbitScene(frame, bindPhotoTexture, 1);
-            break;
-        case sceneOrbitPhotoFlat:
-            drawOrbitScene(frame, bindPhotoTexture, 0);
-            break;
-        case sceneMiniMeCut:
-            return drawLitCutScene(frame, drawMiniMeModel, 0.0f);
-        case sceneFinale:
-            drawFinaleScene(frame);
-            break;
-        }
-        return frame.sceneTime;
+        if (scene >= sceneFourInTurn) return frame.sceneTime;
+        return sceneKinds[scene].draw(frame, streakAmount);
     }
 
     void overlay(ScriptOverlay overlay, const FrameValues& frame, float strength) override {
-        switch (overlay) {
-        case overlayNone:
-            break;
-        case overlayLogo:
-            drawTexturedRect(-1, 0.5f, -0.5f, 1, bindLogoTexture, GL_ONE, GL_ONE);
-            break;
-        case overlayTitle:
-            drawTexturedRect(0.5f, -1, 1, -0.5f, bindTitleTexture, GL_ONE, GL_ONE);
-            break;
-        case overlayPanel:
-            brightColor(frame.brightness, 1, 1, 1, 1);
-            drawTexturedRect(-1, -1, 1, 1, bindPanelOverlay, GL_ONE, GL_SRC_ALPHA);
-            break;
-        case overlayMask:
-            drawTexturedRect(-1, -1, 1, 1, bindSilhouetteMask, GL_ZERO, GL_SRC_COLOR);
-            break;
-        case overlayEmblem:
-            drawTexturedRect(-1, 0.5f, -0.6f, 1, bindEmblemTexture, GL_ONE, GL_ONE);
-            break;
-        default:
-            if (scriptOverlayIsNoise(overlay)) drawNoiseFilter(frame, bindNoiseTexture, strength);
-            break;
-        }
+        overlayKinds[overlay].draw(frame, strength);
     }
 };
 

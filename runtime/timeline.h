@@ -7,8 +7,9 @@
 #include "core/script.h"
 
 // What a frame is made of, in the order the script plays it. The frame's random draws
-// are made by the timeline (the panel's flicker, the lattice hash's shuffle) and by
-// noiseFilterOffsets; a painter that counts calls that too and draws nothing.
+// are made by the timeline (a flickering overlay's step, the lattice hash's shuffle before
+// a scene that uses it) and by the overlays' drawings (effects/kinds: drawDraws); a
+// painter that draws nothing takes the overlays' draws itself.
 class FramePainter {
   public:
     virtual ~FramePainter() = default;
@@ -20,7 +21,7 @@ class FramePainter {
     virtual void overlay(ScriptOverlay overlay, const FrameValues& frame, float strength) = 0;
 };
 
-// The painter of the show: the scenes and overlays of effects/.
+// The painter of the show: each scene and overlay as its row in effects/kinds draws it.
 FramePainter& drawingPainter();
 
 // The values of the frame at `showTime` before its scene: brightness, sceneTime and

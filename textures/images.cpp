@@ -1,24 +1,18 @@
 // SPDX-License-Identifier: MIT
-// The seven image textures, one table of their differences: each binder decodes its
-// built-in picture once, makes the texture and then only binds it.
+// The image textures, made as the rows of textures/images/pictures.h say: each binder
+// decodes its built-in picture once, makes the texture and then only binds it.
 #include "textures/images.h"
 
 #include "core/render.h"
-#include "textures/images/pictures.h"
 #include "textures/jpeg.h"
 #include "textures/upload.h"
 
 #include <GL/gl.h>
 #include <cstdlib>
 
-// How a picture becomes a texture.
-enum PictureForm {
-    formLuminanceAlpha, // internal format 4 from luminance = green, alpha = red
-    formFourComponent,  // internal format 4, alpha 1
-    formRgb,            // internal format 3, one level (uploadTexture)
-};
-
 struct Picture {
+    const char* name;
+    TextureBinder binder;
     const unsigned char* stream;
     unsigned long size;
     int site;      // its creation-budget unit
@@ -26,26 +20,26 @@ struct Picture {
     bool modulate; // sets GL_MODULATE as the texture environment
     GLint filter;  // minification and magnification
     PictureForm form;
+    PictureMade made;
 };
 
-enum PictureIndex { silhouette, panel, emblem, logo, title, photo, poster, pictureCount };
+#define SIGNALRED_PICTURE_INDEX(name, ...) name##Picture,
+enum PictureIndex { SIGNALRED_PICTURES(SIGNALRED_PICTURE_INDEX) };
+#undef SIGNALRED_PICTURE_INDEX
 
-// clang-format off
-static const Picture pictures[pictureCount] = {
-    {silhouetteImage, silhouetteImageSize, 753, 512, true, GL_NEAREST, formLuminanceAlpha},
-    {panelImage, panelImageSize, 778, 512, false, GL_LINEAR, formLuminanceAlpha},
-    {emblemImage, emblemImageSize, 799, 128, false, GL_LINEAR, formFourComponent},
-    {logoImage, logoImageSize, 910, 128, false, GL_LINEAR, formRgb},
-    {titleImage, titleImageSize, 930, 256, false, GL_LINEAR, formRgb},
-    {photoImage, photoImageSize, 639, 256, true, GL_LINEAR, formRgb},
-    {posterImage, posterImageSize, 655, 512, true, GL_LINEAR, formRgb},
-};
-// clang-format on
+#define SIGNALRED_PICTURE_ROW(name, binder, site, width, modulate, filter, form, made)             \
+    {#name, binder, name##Image, name##ImageSize, site, width, modulate, filter, form, made},
+static const Picture pictures[pictureCount] = {SIGNALRED_PICTURES(SIGNALRED_PICTURE_ROW)};
+#undef SIGNALRED_PICTURE_ROW
 
 static GLuint names[pictureCount] = {};
 
 // Luminance-alpha texels of a 512 x 512 mask, used only during creation.
 static unsigned char luminanceAlphaBuffer[512 * 512 * 2];
+#define SIGNALRED_PICTURE_FITS(name, binder, site, width, ...)                                     \
+    static_assert(width <= 512, #name ": wider than the luminance-alpha buffer");
+SIGNALRED_PICTURES(SIGNALRED_PICTURE_FITS)
+#undef SIGNALRED_PICTURE_FITS
 
 void imageTexturesReset() {
     for (GLuint& name : names)
@@ -87,30 +81,22 @@ static void bindPicture(PictureIndex index) {
     free(pixels);
 }
 
-void bindSilhouetteMask() {
-    bindPicture(silhouette);
+#define SIGNALRED_PICTURE_BINDER(name, binder, ...)                                                \
+    void binder() {                                                                                \
+        bindPicture(name##Picture);                                                                \
+    }
+SIGNALRED_PICTURES(SIGNALRED_PICTURE_BINDER)
+#undef SIGNALRED_PICTURE_BINDER
+
+const char* pictureName(int index) {
+    return pictures[index].name;
 }
 
-void bindPanelOverlay() {
-    bindPicture(panel);
+TextureBinder pictureBinder(int index) {
+    return pictures[index].binder;
 }
 
-void bindEmblemTexture() {
-    bindPicture(emblem);
-}
-
-void bindLogoTexture() {
-    bindPicture(logo);
-}
-
-void bindTitleTexture() {
-    bindPicture(title);
-}
-
-void bindPhotoTexture() {
-    bindPicture(photo);
-}
-
-void bindPosterTexture() {
-    bindPicture(poster);
+void bindStartUpPictures() {
+    for (const Picture& picture : pictures)
+        if (picture.made == madeAtStartUp) picture.binder();
 }

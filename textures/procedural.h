@@ -3,6 +3,10 @@
 // noise texture (green only), both drawn from the shared random generator.
 #pragma once
 
+// Creation-budget units the two spend when the GL takes them at full size: each its own
+// and one for its upload.
+constexpr int proceduralTextureUnits = 4;
+
 // Creates the sphere map on the first call (96 random draws), binds it afterwards.
 void bindSphereMap();
 // Creates the noise texture on the first call (262,144 random draws), binds it afterwards.

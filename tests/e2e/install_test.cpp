@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstring>
 #include <cstdlib>
+#include <fstream>
 #include <ostream>
 #include <regex>
 #include <sstream>
@@ -40,6 +41,20 @@ bool exists(const std::string& path) {
 const char* const showLeakOptions = "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0";
 
 // A shell command's exit status and standard output, without a display.
+// The show's files as assets/show-files.txt lists them (ROLE FILE a line), in its order.
+std::vector<std::string> showFiles() {
+    std::vector<std::string> files;
+    std::ifstream list(SIGNALRED_SOURCE_DIR "/assets/show-files.txt");
+    std::string line;
+    while (std::getline(list, line)) {
+        std::istringstream words(line);
+        std::string role, file;
+        if (line.empty() || line[0] == '#' || !(words >> role >> file)) continue;
+        files.push_back(file);
+    }
+    return files;
+}
+
 int shell(const std::string& command, std::string* output = nullptr) {
     return runCommand(command, "", output);
 }
@@ -165,14 +180,18 @@ TEST(InstallTree, PlaysFromAnyFolder) {
     ASSERT_EQ(
         shell("cmake --install '" SIGNALRED_BUILD_DIR "' --prefix '" + prefix + "' 2>&1", &log), 0)
         << log;
+    std::vector<std::string> installed;
+    for (const std::string& file : showFiles())
+        installed.push_back("share/signalred/" + file);
+    ASSERT_FALSE(installed.empty());
     for (const char* file :
          {"bin/signalred", "bin/signalred-capture", "bin/signalred-render-frame",
-          "share/signalred/t80.3ds", "share/signalred/box2.3ds", "share/signalred/p08luger.3ds",
-          "share/signalred/mini_me4.3ds", "share/signalred/tembrix2.mp3",
           "share/man/man6/signalred.6.gz", "share/man/man1/signalred-capture.1.gz",
           "share/man/man1/signalred-render-frame.1.gz", "share/applications/signalred.desktop",
           "share/icons/hicolor/scalable/apps/signalred.svg", "share/doc/signalred/copyright",
           "share/doc/signalred/changelog.gz", "share/doc/signalred/CREDITS.md"})
+        installed.push_back(file);
+    for (const std::string& file : installed)
         EXPECT_TRUE(exists(prefix + "/" + file)) << file;
     std::string manual;
     EXPECT_EQ(
@@ -428,14 +447,18 @@ TEST(DebianPackage, FieldsAndFiles) {
 
     std::string files;
     ASSERT_EQ(shell("dpkg-deb -c '" + made.deb + "' | awk '{print $6}'", &files), 0);
+    std::vector<std::string> packagedFiles;
+    for (const std::string& file : showFiles())
+        packagedFiles.push_back("./usr/share/signalred/" + file + "\n");
     for (const char* file :
          {"./usr/bin/signalred\n", "./usr/bin/signalred-capture\n",
-          "./usr/bin/signalred-render-frame\n", "./usr/share/signalred/tembrix2.mp3\n",
-          "./usr/share/applications/signalred.desktop\n", "./usr/share/man/man6/signalred.6.gz\n",
-          "./usr/share/man/man1/signalred-capture.1.gz\n",
+          "./usr/bin/signalred-render-frame\n", "./usr/share/applications/signalred.desktop\n",
+          "./usr/share/man/man6/signalred.6.gz\n", "./usr/share/man/man1/signalred-capture.1.gz\n",
           "./usr/share/man/man1/signalred-render-frame.1.gz\n",
           "./usr/share/doc/signalred/copyright\n", "./usr/share/doc/signalred/changelog.gz\n",
           "./usr/share/doc/signalred/CREDITS.md\n"})
+        packagedFiles.push_back(file);
+    for (const std::string& file : packagedFiles)
         EXPECT_NE(files.find(file), std::string::npos) << file << " not in\n" << files;
     EXPECT_EQ(files.find("./usr/games"), std::string::npos) << files;
 
@@ -493,9 +516,14 @@ TEST(Tarball, ExplainsItselfAndPlaysFromAnywhere) {
     std::string listing;
     shell("tar -tzf '" + made.tarball + "' | sort", &listing);
     const std::string top = "signalred-" SIGNALRED_VERSION "/";
-    EXPECT_EQ(listing, top + "\n" + top + "CREDITS.md\n" + top + "LICENSE\n" + top + "README\n" +
-                           top + "box2.3ds\n" + top + "mini_me4.3ds\n" + top + "p08luger.3ds\n" +
-                           top + "signalred\n" + top + "t80.3ds\n" + top + "tembrix2.mp3\n");
+    std::vector<std::string> inFolder = showFiles();
+    ASSERT_FALSE(inFolder.empty());
+    inFolder.insert(inFolder.end(), {"CREDITS.md", "LICENSE", "README", "signalred"});
+    std::sort(inFolder.begin(), inFolder.end());
+    std::string expected = top + "\n";
+    for (const std::string& file : inFolder)
+        expected += top + file + "\n";
+    EXPECT_EQ(listing, expected);
     std::string unpacked = makeTempDir();
     ASSERT_EQ(shell("tar -xzf '" + made.tarball + "' -C '" + unpacked + "'"), 0);
     const std::string folder = unpacked + "/" + top;

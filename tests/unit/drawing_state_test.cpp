@@ -5,6 +5,7 @@
 #include "core/render.h"
 #include "core/script.h"
 #include "core/state.h"
+#include "effects/kinds.h"
 #include "effects/overlays.h"
 #include "effects/scenes.h"
 #include "effects/streaks.h"
@@ -48,25 +49,10 @@ std::string identifier(const std::string& label) {
 
 std::vector<Pass> drawingPasses() {
     std::vector<Pass> passes;
-    const struct {
-        ScriptScene scene;
-        const char* name;
-    } scenes[] = {
-        {sceneBoxGrid, "box grid"},
-        {sceneTankCut, "tank cut"},
-        {sceneLugerGlow, "luger glow"},
-        {sceneLugerGlowPhoto, "luger glow photo"},
-        {sceneOrbitReflecting, "orbit reflecting"},
-        {sceneOrbitPhoto, "orbit photo"},
-        {sceneOrbitPhotoFlat, "orbit photo flat"},
-        {sceneMiniMeCut, "mini_me cut"},
-        {sceneFinale, "finale"},
-        {sceneFourInTurn, "four in turn"},
-    };
-    for (const auto& s : scenes) {
-        ScriptScene scene = s.scene;
+    for (int s = 0; s < sceneFourInTurn; s++) {
+        ScriptScene scene = ScriptScene(s);
         passes.push_back(
-            {std::string("scene ") + s.name,
+            {std::string("scene ") + sceneKinds[s].name,
              [scene](const FrameValues& frame) { drawingPainter().scene(scene, frame, 0.0f); },
              true, false});
     }
@@ -79,27 +65,13 @@ std::vector<Pass> drawingPasses() {
          [](const FrameValues& frame) { drawLitCutScene(frame, drawMiniMeModel, 3.0f); }, true,
          false});
 
-    const struct {
-        ScriptOverlay overlay;
-        const char* name;
-        float strength;
-    } overlays[] = {
-        {overlayNone, "none", 1.0f},
-        {overlayLogo, "logo", 1.0f},
-        {overlayTitle, "title", 1.0f},
-        {overlayMask, "mask", 1.0f},
-        {overlayEmblem, "emblem", 1.0f},
-        {overlayNoise, "noise", 0.9f},
-        {overlayNoiseFadeIn, "noise fading in", 0.3f},
-        {overlayNoiseFadeOut, "noise fading out", 0.7f},
-        {overlayNoisePulse5, "noise pulse 5", 0.5f},
-        {overlayNoisePulse15, "noise pulse 15", 1.0f},
-        {overlayNoisePulse16, "noise pulse 16", 0.0f},
-    };
-    for (const auto& o : overlays) {
-        ScriptOverlay overlay = o.overlay;
-        float strength = o.strength;
-        passes.push_back({std::string("overlay ") + o.name,
+    // Every overlay but the flickering one, whose colour is the timeline's (below), each at
+    // a strength of its own from 0 to 1.
+    for (int o = 0; o < scriptOverlayCount; o++) {
+        if (overlayKinds[o].flickers) continue;
+        ScriptOverlay overlay = ScriptOverlay(o);
+        float strength = float(o % 5) * 0.25f;
+        passes.push_back({std::string("overlay ") + overlayKinds[o].name,
                           [overlay, strength](const FrameValues& frame) {
                               drawingPainter().overlay(overlay, frame, strength);
                           },

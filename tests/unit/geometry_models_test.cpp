@@ -6,6 +6,7 @@
 #include "geometry/mesh.h"
 #include "geometry/models.h"
 #include "geometry/write3ds.h"
+#include "platform/datafiles.h"
 #include "runtime/demo.h"
 #include "tests/support/gl_context.h"
 #include "textures/images.h"
@@ -253,8 +254,8 @@ void writeManyBoxes(int count) {
 }
 
 // The units the textures spend after the models, measured on the real start-up (whose
-// warm-up makes the two pictures the frames use later) from freshly reset textures, the
-// models' display lists made first.
+// warm-up makes the pictures the frames use later) and every picture's binder from freshly
+// reset textures, the models' display lists made first.
 TEST_F(Models, TheTexturesSpendWhatTheBudgetCheckKeepsForThem) {
     requireGlContext();
     imageTexturesReset();
@@ -264,40 +265,47 @@ TEST_F(Models, TheTexturesSpendWhatTheBudgetCheckKeepsForThem) {
         draw();
     int before = showState.creationBudget;
     setupDemo();
-    bindPhotoTexture();
-    bindPosterTexture();
+    for (int i = 0; i < pictureCount; i++)
+        pictureBinder(i)();
     EXPECT_EQ(before - showState.creationBudget, textureUnitsAfterModels);
     imageTexturesReset();
     proceduralTexturesReset();
 }
 
-// The fixture's other three files hold 5 meshes, so t80.3ds may hold 152: 157 meshes of
-// three units, with the 962 unit, four opening units, 22 for textures and the last unit
-// that is never spent, make 499. The largest set draws every mesh and makes every texture.
+// Units of the budget the meshes may spend, three each: all but the 962 unit, one opening
+// unit a file, the textures' and the last unit, which is never spent (472 with 22 for the
+// textures). The fixture's other three files hold 5 meshes, so t80.3ds may hold the rest
+// (152 with 22 for the textures).
+const int meshUnits = 500 - 1 - showModelCount - textureUnitsAfterModels - 1;
+const int largestT80 = meshUnits / 3 - 5;
+
+// The largest set draws every mesh and makes every texture.
 TEST_F(Models, TheLargestModelSetTheBudgetDrawsIsDrawnWhole) {
     requireGlContext();
-    writeManyBoxes(152);
+    writeManyBoxes(largestT80);
     imageTexturesReset();
     proceduralTexturesReset();
     loadModels();
-    ASSERT_EQ(meshListSize(t80Model), 152);
+    ASSERT_EQ(meshListSize(t80Model), largestT80);
     for (ModelDrawer draw : {drawT80Model, drawBoxModel, drawLugerModel, drawMiniMeModel})
         draw();
     setupDemo();
-    bindPhotoTexture();
-    bindPosterTexture();
-    EXPECT_EQ(showState.creationBudget, 2); // a mesh more would need three
+    for (int i = 0; i < pictureCount; i++)
+        pictureBinder(i)();
+    // The last unit and what is too little for a mesh more are left.
+    EXPECT_EQ(showState.creationBudget, 1 + meshUnits % 3);
     for (ModelDrawer draw : {drawT80Model, drawBoxModel, drawLugerModel, drawMiniMeModel})
         draw();
-    EXPECT_EQ(showState.creationBudget, 2);
+    EXPECT_EQ(showState.creationBudget, 1 + meshUnits % 3);
     imageTexturesReset();
     proceduralTexturesReset();
 }
 
 TEST_F(Models, AModelSetTheBudgetCannotDrawIsRefusedAtStartUp) {
     // Too many together: refused once mini_me4.3ds is found, naming the largest file.
-    writeManyBoxes(153);
-    EXPECT_EQ(refusal(), "too many meshes (153 of 158): t80.3ds\n");
+    writeManyBoxes(largestT80 + 1);
+    EXPECT_EQ(refusal(), "too many meshes (" + std::to_string(largestT80 + 1) + " of " +
+                             std::to_string(largestT80 + 6) + "): t80.3ds\n");
     // Too many in one file: refused before it is built, so the reader never runs out.
     writeManyBoxes(300);
     EXPECT_EQ(refusal(), "too many meshes (300 of 300): t80.3ds\n");

@@ -122,7 +122,9 @@ TEST(Timeline, EveryStretchHoldsItsOwnSpan) {
         EXPECT_EQ(scriptStretchAt(s.start), i) << s.what;
         EXPECT_EQ(scriptStretchAt(last), i) << s.what;
         EXPECT_FALSE(scriptOver(last)) << s.what;
-        if (s.scene != sceneFourInTurn) EXPECT_EQ(scriptSceneAt(s, s.start), s.scene) << s.what;
+        if (s.scene != sceneFourInTurn) {
+            EXPECT_EQ(scriptSceneAt(s, s.start), s.scene) << s.what;
+        }
     }
     for (float t : {-0.5f, std::nextafter(0.0f, -1.0f), scriptEnd, 1000.0f}) {
         EXPECT_EQ(scriptStretchAt(t), -1) << t;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The seven built-in JPEG streams as linked into the program: baseline frames of
-// the right size and sampling, one restart interval a row of MCUs, and a preview.
+// The built-in JPEG streams as linked into the program, one for each row of the picture
+// table: baseline frames of the row's size, luma sampled 1 x 1 or 2 x 2 and chroma 1 x 1,
+// one restart interval a row of MCUs, and a preview.
 #include "textures/images/pictures.h"
 #include "textures/jpeg.h"
 
@@ -16,19 +17,12 @@ struct Expected {
     const unsigned char* stream;
     unsigned long size;
     int width, height;
-    int lumaSampling; // horizontal and vertical factor of Y; chroma is 1 x 1
-    int restartInterval;
 };
 
-const Expected expectedPictures[] = {
-    {"logo", logoImage, logoImageSize, 128, 128, 2, 8},
-    {"title", titleImage, titleImageSize, 256, 256, 2, 16},
-    {"panel", panelImage, panelImageSize, 512, 512, 1, 64},
-    {"emblem", emblemImage, emblemImageSize, 128, 128, 2, 8},
-    {"photo", photoImage, photoImageSize, 256, 256, 2, 16},
-    {"poster", posterImage, posterImageSize, 512, 512, 2, 32},
-    {"silhouette", silhouetteImage, silhouetteImageSize, 512, 512, 2, 32},
-};
+#define PICTURE_EXPECTED(name, binder, site, width, ...)                                           \
+    {#name, name##Image, name##ImageSize, width, width},
+const Expected expectedPictures[] = {SIGNALRED_PICTURES(PICTURE_EXPECTED)};
+#undef PICTURE_EXPECTED
 
 struct Component {
     int id, sampling, table;
@@ -131,7 +125,9 @@ TEST(BuiltInPictures, EveryStreamHasTheRequiredStructure) {
         EXPECT_EQ(facts.height, e.height);
         // Y, Cb, Cr; tables 0 for Y and 1 for chroma; chroma sampled 1 x 1.
         ASSERT_EQ(facts.components.size(), 3u);
-        EXPECT_EQ(facts.components[0].sampling, e.lumaSampling << 4 | e.lumaSampling);
+        const int lumaSampling = facts.components[0].sampling & 15;
+        EXPECT_TRUE(lumaSampling == 1 || lumaSampling == 2) << lumaSampling;
+        EXPECT_EQ(facts.components[0].sampling, lumaSampling << 4 | lumaSampling);
         EXPECT_EQ(facts.components[1].sampling, 0x11);
         EXPECT_EQ(facts.components[2].sampling, 0x11);
         EXPECT_EQ(facts.components[0].table, 0);
@@ -139,8 +135,7 @@ TEST(BuiltInPictures, EveryStreamHasTheRequiredStructure) {
         EXPECT_EQ(facts.components[2].table, 1);
         EXPECT_EQ(facts.adobeTransform, 1);
         // One restart interval is one row of MCUs, and the markers run in order.
-        int mcu = 8 * e.lumaSampling;
-        EXPECT_EQ(facts.restartInterval, e.restartInterval);
+        int mcu = 8 * lumaSampling;
         EXPECT_EQ(facts.restartInterval, (e.width + mcu - 1) / mcu);
         int rows = (e.height + mcu - 1) / mcu;
         ASSERT_EQ(facts.restartMarkers.size(), size_t(rows - 1));

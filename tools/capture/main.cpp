@@ -35,9 +35,9 @@ int main(int argc, char** argv) {
     }
     CaptureFiles files;
     files.assets =
-        absolutePath(request.assets.empty() ? showDataFolder("t80.3ds") : request.assets);
-    for (const char* model : {"t80.3ds", "box2.3ds", "p08luger.3ds", "mini_me4.3ds"})
+        absolutePath(request.assets.empty() ? showDataFolder(showModelFiles[0]) : request.assets);
+    for (const char* model : showModelFiles)
         files.models.push_back(files.assets + "/" + model);
-    files.soundtrack = files.assets + "/tembrix2.mp3";
+    files.soundtrack = files.assets + "/" + showSoundtrackFile;
     return runCapture(request, files);
 }

@@ -366,7 +366,7 @@ int runCapture(Request request, const CaptureFiles& files) {
     bindNoiseTexture();
     startup[1] = (nowSeconds() - mark) * 1e3;
     mark = nowSeconds();
-    setupDemo(); // the five pictures; models and procedural textures are made already
+    setupDemo(); // the start-up pictures; models and procedural textures are made already
     exitOnShowFault();
     startup[2] = (nowSeconds() - mark) * 1e3;
     onReshape(request.width, request.height);

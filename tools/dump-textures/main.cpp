@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Writes the nine textures as the GL holds them after their binders' first calls,
-// as PNG files to look at: signalred-dump-textures [folder].
+// Writes the computed textures and the built-in pictures as the GL holds them after their
+// binders' first calls, as PNG files to look at: signalred-dump-textures [folder].
 #include "core/about.h"
 #include "platform/headless.h"
 #include "runtime/demo.h"
@@ -44,8 +44,9 @@ static bool dumpBoundTexture(const std::string& folder, const char* name, std::s
 static const char* const usage =
     "usage: signalred-dump-textures [FOLDER]\n"
     "       signalred-dump-textures --help | --version\n"
-    "Writes the show's nine textures as PNG files into FOLDER (default: the working\n"
-    "directory), NAME.png and, for textures with alpha, NAME-alpha.png.\n"
+    "Writes the show's textures, computed and built in, as PNG files into FOLDER\n"
+    "(default: the working directory), NAME.png and, for textures with alpha,\n"
+    "NAME-alpha.png.\n"
     "Exit status: 0 written; 1 no headless OpenGL context, or a file not written.\n";
 
 int main(int argc, char** argv) {
@@ -61,14 +62,11 @@ int main(int argc, char** argv) {
     // In the show's start-up order, so the generator gives the show's numbers.
     struct Texture {
         const char* name;
-        void (*bind)();
-    } textures[] = {
-        {"sphere-map", bindSphereMap},      {"noise", bindNoiseTexture},
-        {"silhouette", bindSilhouetteMask}, {"panel", bindPanelOverlay},
-        {"emblem", bindEmblemTexture},      {"logo", bindLogoTexture},
-        {"title", bindTitleTexture},        {"photo", bindPhotoTexture},
-        {"poster", bindPosterTexture},
+        TextureBinder bind;
     };
+    std::vector<Texture> textures = {{"sphere-map", bindSphereMap}, {"noise", bindNoiseTexture}};
+    for (int i = 0; i < pictureCount; i++)
+        textures.push_back({pictureName(i), pictureBinder(i)});
     bool ok = true;
     for (const Texture& t : textures) {
         t.bind();

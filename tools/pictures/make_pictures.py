@@ -10,6 +10,7 @@
 import argparse
 import math
 import os
+import re
 import sys
 
 import numpy as np
@@ -590,16 +591,43 @@ def make_emblem():
 
 # ---------------------------------------------------------------- the set
 
-# name, design, size, luma sampling, restart interval (one MCU row), quality, preview size
-PICTURES = [
-    ("logo", make_logo, 128, 2, 8, 90, 32),
-    ("title", make_title, 256, 2, 16, 85, 32),
-    ("panel", make_panel, 512, 1, 64, 95, 64),
-    ("emblem", make_emblem, 128, 2, 8, 92, 32),
-    ("photo", make_photo, 256, 2, 16, 88, 32),
-    ("poster", make_poster, 512, 2, 32, 85, 64),
-    ("silhouette", make_silhouette, 512, 2, 32, 90, 64),
-]
+# The pictures are the rows of the show's table, textures/images/pictures.h
+# (PICTURE(name, binder, site, width, ...)); here each gets its design, its luma
+# sampling and its quality. The restart interval is one MCU row, the preview 32 x 32 up
+# to 256 texels and 64 x 64 above.
+DESIGNS = {
+    "logo": (make_logo, 2, 90),
+    "title": (make_title, 2, 85),
+    "panel": (make_panel, 1, 95),
+    "emblem": (make_emblem, 2, 92),
+    "photo": (make_photo, 2, 88),
+    "poster": (make_poster, 2, 85),
+    "silhouette": (make_silhouette, 2, 90),
+}
+TABLE = os.path.join(OUT_DIR, "pictures.h")
+
+
+def table_rows():
+    """(name, width) of every PICTURE row of the table, in its order."""
+    rows = []
+    with open(TABLE) as f:
+        for line in f:
+            m = re.match(r"\s*PICTURE\(\s*(\w+)\s*,\s*\w+\s*,\s*\d+\s*,\s*(\d+)\s*,", line)
+            if m:
+                rows.append((m.group(1), int(m.group(2))))
+    return rows
+
+
+def pictures():
+    """name, design, size, luma sampling, restart interval, quality, preview size."""
+    out = []
+    for name, size in table_rows():
+        if name not in DESIGNS:
+            raise jpegstream.StreamError("no design for %s (a row of %s)" % (name, TABLE))
+        design, sampling, quality = DESIGNS[name]
+        out.append((name, design, size, sampling, size // (8 * sampling), quality,
+                    32 if size <= 256 else 64))
+    return out
 
 
 def encode(img, size, sampling, restart, quality, preview_size):
@@ -613,7 +641,7 @@ def encode(img, size, sampling, restart, quality, preview_size):
 def check_all():
     """Verifies the committed streams; returns a list of report lines."""
     lines = []
-    for name, _, size, sampling, restart, _, _ in PICTURES:
+    for name, _, size, sampling, restart, _, _ in pictures():
         with open(os.path.join(OUT_DIR, name + ".jpg"), "rb") as f:
             stream = f.read()
         facts = jpegstream.check_stream(stream, size, size, sampling, restart)
@@ -630,7 +658,7 @@ def main():
     if not args.check_only:
         os.makedirs(OUT_DIR, exist_ok=True)
         made = {}
-        for name, design, size, sampling, restart, quality, psize in PICTURES:
+        for name, design, size, sampling, restart, quality, psize in pictures():
             img = design()
             made[name] = img
             with open(os.path.join(OUT_DIR, name + ".jpg"), "wb") as f:

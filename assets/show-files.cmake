@@ -1,0 +1,45 @@
+# SPDX-License-Identifier: MIT
+# Reads show-files.txt, the one list of the show's files beside the program, for both
+# builds: SIGNALRED_MODEL_FILES and SIGNALRED_SOUNDTRACK_FILE (names), SIGNALRED_ASSET_FILES
+# (their paths in assets/), and the generated source of the show library that gives the
+# program the same names (platform/datafiles.h).
+set(_show_files_list ${CMAKE_CURRENT_LIST_DIR}/show-files.txt)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_show_files_list})
+file(STRINGS ${_show_files_list} _show_files_lines REGEX "^[a-z]+ ")
+set(SIGNALRED_MODEL_FILES)
+set(SIGNALRED_SOUNDTRACK_FILE)
+set(SIGNALRED_ASSET_FILES)
+foreach(_line IN LISTS _show_files_lines)
+  string(REGEX MATCH "^([a-z]+) +([^ ]+)$" _ "${_line}")
+  set(_file ${CMAKE_MATCH_2})
+  if(CMAKE_MATCH_1 STREQUAL "model")
+    list(APPEND SIGNALRED_MODEL_FILES ${_file})
+  elseif(CMAKE_MATCH_1 STREQUAL "soundtrack" AND NOT SIGNALRED_SOUNDTRACK_FILE)
+    set(SIGNALRED_SOUNDTRACK_FILE ${_file})
+  else()
+    message(FATAL_ERROR "${_show_files_list}: not a model or the one soundtrack: ${_line}")
+  endif()
+  if(NOT EXISTS ${CMAKE_CURRENT_LIST_DIR}/${_file})
+    message(FATAL_ERROR "${_show_files_list} names ${_file}, which assets/ lacks")
+  endif()
+  list(APPEND SIGNALRED_ASSET_FILES ${CMAKE_CURRENT_LIST_DIR}/${_file})
+endforeach()
+if(NOT SIGNALRED_SOUNDTRACK_FILE)
+  message(FATAL_ERROR "${_show_files_list} names no soundtrack")
+endif()
+
+set(_show_files_text "// Generated from assets/show-files.txt; do not edit.\n")
+string(APPEND _show_files_text "#include \"platform/datafiles.h\"\n\n")
+list(LENGTH SIGNALRED_MODEL_FILES _show_model_count)
+string(APPEND _show_files_text "static_assert(${_show_model_count} == showModelCount, "
+  "\"assets/show-files.txt lists as many models as the loader fills\");\n")
+string(APPEND _show_files_text "const char* const showModelFiles[] = {\n")
+foreach(_file IN LISTS SIGNALRED_MODEL_FILES)
+  string(APPEND _show_files_text "    \"${_file}\",\n")
+endforeach()
+string(APPEND _show_files_text "};\n")
+string(APPEND _show_files_text
+  "const char* const showSoundtrackFile = \"${SIGNALRED_SOUNDTRACK_FILE}\";\n")
+set(_show_files_source ${CMAKE_CURRENT_BINARY_DIR}/generated/showfiles.cpp)
+file(CONFIGURE OUTPUT ${_show_files_source} CONTENT "${_show_files_text}" @ONLY)
+target_sources(signalred_show PRIVATE ${_show_files_source})
