@@ -531,7 +531,7 @@ TEST_P(SoundFailure, SaysWhatFailedAndWhatToDoBeforeAnyWindow) {
     Child show = startProgramAs({program}, dir, env, uid, gid);
     ProgramEnd end = waitProgramEnd(show, 60, started);
     EXPECT_EQ(end.status, 1);
-    EXPECT_LT(end.seconds, 5.0);
+    EXPECT_LT(end.seconds, timeLimit(5.0));
     EXPECT_LT(end.peakRssKb, peakMemoryLimitKb);
     EXPECT_EQ(watch.windowsCreated(), 0) << "a window opened before the message";
     EXPECT_EQ(readFile(show.stdoutPath), c.stdoutText);

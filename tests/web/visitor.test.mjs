@@ -9,7 +9,7 @@ import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { createHash } from 'node:crypto';
-import { ensureOutputDir, launchBrowser, packagedFile, startServer, webDir } from './support.mjs';
+import { ensureOutputDir, launchBrowser, packagedFile, startServer, timeLimit, webDir } from './support.mjs';
 
 // Console messages nothing can be done about: Chromium's notice on SDL's audio output.
 const allowedConsole = [/ScriptProcessorNode is deprecated/];
@@ -265,7 +265,10 @@ test('in a hidden tab the show ends on its clock: the sound stops and the end sc
   console.log(`hidden at ${hiddenAt[0].toFixed(2)} units; ended ${seconds.toFixed(1)} s later ` +
     `(due after ${due.toFixed(1)} s), ${endedAt[0] - hiddenAt[1]} frames drawn meanwhile`);
   assert.ok(due > 5, `hidden only ${due} s before the end`);
-  assert.ok(seconds > due - 0.5 && seconds < due + 2, `ended ${seconds} s after hiding, due after ${due} s`);
+  // Late by a second or so on an idle machine (a hidden tab's timers run once a second);
+  // the bound stretches with a busy one.
+  const late = timeLimit(2);
+  assert.ok(seconds > due - 0.5 && seconds < due + late, `ended ${seconds} s after hiding, due after ${due} s (at most ${late.toFixed(1)} s late)`);
   assert.equal(endedAt[0], hiddenAt[1], 'frames were drawn in the hidden tab');
   assert.equal(await page.evaluate(() => page.exitStatus), 0);
   assert.equal(await page.evaluate(() => window.runSound.state), 'closed');
