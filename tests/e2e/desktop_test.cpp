@@ -310,13 +310,21 @@ TEST_P(FullScreenPicture, FillsTheScreenWithTheCentredFourByThreePictureAndBlack
 
     desktop.keys(window, "--repeat 20 plus");
     usleep(500000);
+    Rect whole{0, 0, c.width, c.height};
+    Rect box = boxInWindow(whole);
+    // The picture from 20 units on is never black in its middle (a window manager's title
+    // bar may cross its top); a busy machine may take longer to warm the scenes up and
+    // draw it.
+    const Rect middle{box.x + box.width / 4, box.y + box.height / 4, box.width / 2, box.height / 2};
     Picture screen;
-    ASSERT_TRUE(grabScreen(desktop.server.display, &screen));
+    for (int i = 0; i < 40; i++) {
+        ASSERT_TRUE(grabScreen(desktop.server.display, &screen));
+        if (litOutside(screen, middle, Rect{}) > 0) break;
+        usleep(200000);
+    }
     desktop.keys(window, "Escape");
     EXPECT_EQ(waitProgram(show, 20), 0) << readFile(show.stderrPath);
 
-    Rect whole{0, 0, c.width, c.height};
-    Rect box = boxInWindow(whole);
     EXPECT_EQ(litOutside(screen, whole, box), 0) << "the bars are not black";
     Match match = closestMoment(desktop.dir, screen, box, heldFrom);
     EXPECT_LT(match.difference, pictureTolerance) << "closest moment " << match.time;

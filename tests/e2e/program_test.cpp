@@ -16,6 +16,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -280,25 +281,26 @@ struct ShowFolder : ::testing::Test {
 struct ProgramExit : ShowFolder, ::testing::WithParamInterface<ExitCase> {};
 
 // The frequency of the tone in the sound SDL's disk driver wrote (signed 16-bit stereo
-// at 44100 Hz), from the left channel's zero crossings; *rms gets its loudness.
+// at 44100 Hz), from the left channel's zero crossings; *rms gets its loudness while it
+// sounds (from its first sample to its last crossing: the silence before the music
+// starts lasts as long as the start-up, longer on a busy machine).
 double toneOf(const std::string& raw, double* rms) {
     size_t frames = raw.size() / 4;
-    double sum = 0;
+    std::vector<int16_t> left(frames);
     int crossings = 0;
     size_t first = frames, last = 0;
-    int16_t previous = 0;
     for (size_t i = 0; i < frames; i++) {
-        int16_t sample;
-        memcpy(&sample, raw.data() + 4 * i, 2);
-        sum += double(sample) * sample;
-        if (sample != 0 && first == frames) first = i;
-        if (i > 0 && (sample < 0) != (previous < 0)) {
+        memcpy(&left[i], raw.data() + 4 * i, 2);
+        if (left[i] != 0 && first == frames) first = i;
+        if (i > 0 && (left[i] < 0) != (left[i - 1] < 0)) {
             crossings++;
             last = i;
         }
-        previous = sample;
     }
-    *rms = frames ? std::sqrt(sum / double(frames)) : 0;
+    double sum = 0;
+    for (size_t i = first; i < last; i++)
+        sum += double(left[i]) * left[i];
+    *rms = last > first ? std::sqrt(sum / double(last - first)) : 0;
     if (crossings < 2 || last <= first) return 0;
     return (crossings - 1) / 2.0 / (double(last - first) / 44100);
 }
