@@ -169,6 +169,20 @@ Match closestMoment(const std::string& dir, const Picture& screen, const Rect& b
     return best;
 }
 
+// The screen once the middle of `box` shows the show's picture (a window manager's title
+// bar may cross the box's top; the opening's strobe lights it within two seconds): a busy
+// machine takes longer to warm the scenes up and draw; false when the screen cannot be
+// read.
+bool grabDrawnScreen(const std::string& display, const Rect& box, Picture* screen) {
+    const Rect middle{box.x + box.width / 4, box.y + box.height / 4, box.width / 2, box.height / 2};
+    for (int i = 0; i < 40; i++) {
+        if (!grabScreen(display, screen)) return false;
+        if (litOutside(*screen, middle, Rect{}) > 0) break;
+        usleep(200000);
+    }
+    return true;
+}
+
 // A private desktop for one test: Xvfb of a given size, openbox when asked, a folder
 // with the models and a short soundtrack.
 struct Desktop {
@@ -308,20 +322,15 @@ TEST_P(FullScreenPicture, FillsTheScreenWithTheCentredFourByThreePictureAndBlack
         EXPECT_EQ(shown.height, c.height);
     }
 
-    desktop.keys(window, "--repeat 20 plus");
-    usleep(500000);
+    // Keys count once the show draws (the start-up ends after the window opens, later on a
+    // busy machine).
     Rect whole{0, 0, c.width, c.height};
     Rect box = boxInWindow(whole);
-    // The picture from 20 units on is never black in its middle (a window manager's title
-    // bar may cross its top); a busy machine may take longer to warm the scenes up and
-    // draw it.
-    const Rect middle{box.x + box.width / 4, box.y + box.height / 4, box.width / 2, box.height / 2};
     Picture screen;
-    for (int i = 0; i < 40; i++) {
-        ASSERT_TRUE(grabScreen(desktop.server.display, &screen));
-        if (litOutside(screen, middle, Rect{}) > 0) break;
-        usleep(200000);
-    }
+    ASSERT_TRUE(grabDrawnScreen(desktop.server.display, box, &screen));
+    desktop.keys(window, "--repeat 20 plus");
+    usleep(500000);
+    ASSERT_TRUE(grabScreen(desktop.server.display, &screen));
     desktop.keys(window, "Escape");
     EXPECT_EQ(waitProgram(show, 20), 0) << readFile(show.stderrPath);
 
@@ -351,16 +360,15 @@ TEST(ResizedWindow, APictureWiderThanFourByThreeIsPillarboxed) {
     Rect shown = desktop.geometry(window);
     ASSERT_EQ(shown.width, 1000);
     ASSERT_EQ(shown.height, 500);
-    // Past the start-up (the models load and the scenes warm up after the window opens).
-    usleep(useconds_t(timeLimit(0.5) * 1e6));
+    Rect box = boxInWindow(shown);
+    Picture screen;
+    ASSERT_TRUE(grabDrawnScreen(desktop.server.display, box, &screen));
     desktop.keys(window, "--repeat 20 plus");
     usleep(500000);
-    Picture screen;
     ASSERT_TRUE(grabScreen(desktop.server.display, &screen));
     desktop.keys(window, "Escape");
     EXPECT_EQ(waitProgram(show, 20), 0) << readFile(show.stderrPath);
 
-    Rect box = boxInWindow(shown);
     EXPECT_EQ(box.width, 666);
     EXPECT_EQ(box.x - shown.x, 167);
     EXPECT_EQ(litOutside(screen, shown, box), 0) << "the side bars are not black";
@@ -676,12 +684,12 @@ TEST(ScreenSizeChange, FullScreenFollowsWithoutAWindowManager) {
     EXPECT_EQ(waitProgram(show, 10), 143);
 }
 
-// Stopped and continued (SIGSTOP, SIGCONT) for six seconds: the pictures keep to the
+// Stopped and continued (SIGSTOP, SIGCONT) for twelve seconds: the pictures keep to the
 // music. The sound is recorded by SDL's disk driver, which writes the music as it plays;
-// 31 presses of '+' leave three timeline units (15.6 s) of the show's clock to run, so
+// 30 presses of '+' leave four timeline units (20.9 s) of the show's clock to run, so
 // the music recorded when the show ends is what played while the clock ran. A run that
 // was stopped must record as much music as one that was not (a clock that counted the
-// stopped time ends the show six seconds of music early).
+// stopped time ends the show twelve seconds of music early).
 TEST(StopAndContinue, PicturesAndMusicStayInStep) {
     auto recordedSeconds = [](bool stopped) -> double {
         Desktop desktop;
@@ -696,11 +704,11 @@ TEST(StopAndContinue, PicturesAndMusicStayInStep) {
         std::string window = desktop.waitForWindow(show);
         if (window.empty()) return -1;
         usleep(300000);
-        desktop.keys(window, "--repeat 31 plus");
+        desktop.keys(window, "--repeat 30 plus");
         sleep(2);
         if (stopped) {
             kill(show.pid, SIGSTOP);
-            sleep(6);
+            sleep(12);
             kill(show.pid, SIGCONT);
         }
         if (waitProgram(show, 60) != 0) return -1;
@@ -711,12 +719,13 @@ TEST(StopAndContinue, PicturesAndMusicStayInStep) {
     };
     double straight = recordedSeconds(false);
     double stopped = recordedSeconds(true);
-    printf("[ stop     ] music recorded by the end: %.2f s straight, %.2f s stopped for 6 s\n",
+    printf("[ stop     ] music recorded by the end: %.2f s straight, %.2f s stopped for 12 s\n",
            straight, stopped);
     ASSERT_GT(straight, 5.0);
     ASSERT_GT(stopped, 0.0);
-    // The disk driver's pace follows the machine's load; the fault would be 6 s.
-    EXPECT_NEAR(stopped, straight, 2.0);
+    // The disk driver's pace follows the machine's load (seconds apart between two runs on
+    // a busy machine); the fault would be the 12 s of the stop.
+    EXPECT_NEAR(stopped, straight, std::min(timeLimit(2.0), 6.0));
 }
 
 } // namespace

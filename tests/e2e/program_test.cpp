@@ -347,7 +347,8 @@ TEST_P(ProgramExit, EndsWithItsMessageAndStatus) {
     if (!c.keys.empty()) {
         std::string window = waitForWindow(show);
         ASSERT_FALSE(window.empty()) << readFile(show.stderrPath);
-        usleep(c.toneHz > 0 ? 1000000 : 300000);
+        // A tone plays for a second or so before the key, however long the start-up takes.
+        usleep(useconds_t((c.toneHz > 0 ? timeLimit(1.0) : 0.3) * 1e6));
         EXPECT_TRUE(programRunning(show)) << "ended before any key";
         runCommand("xdotool windowfocus --sync " + window + " key --delay 30 " + c.keys,
                    server.display);
