@@ -159,27 +159,30 @@ Match closestMoment(const std::string& dir, const Picture& screen, const Rect& b
     const float step = 0.025f;
     const int stepsPerStretch = 20;
     Match best;
+    // Every moment of the two units: how far the show got past `from` depends on how soon
+    // its frames took the presses, and the difference is not monotonic around the closest.
     for (int stretch = 0; stretch < 4; stretch++) {
         float start = from + stretch * step * stepsPerStretch;
-        int index = searchMoments(dir, screen, box, start, step, stepsPerStretch, &best);
-        if (index >= 0 && index < stepsPerStretch - 2) break;
+        searchMoments(dir, screen, box, start, step, stepsPerStretch, &best);
     }
     // Then finer around the closest, so the time between two moments matters little.
     searchMoments(dir, screen, box, best.time - step / 2, step / 10, 11, &best);
     return best;
 }
 
-// The screen once the middle of `box` shows the show's picture (a window manager's title
-// bar may cross the box's top; the opening's strobe lights it within two seconds): a busy
-// machine takes longer to warm the scenes up and draw; false when the screen cannot be
-// read.
+// The screen once the show draws in `box` (below a window manager's title bar, which may
+// cross the box's top): a busy machine takes longer to warm the scenes up, and the keys
+// typed before count for nothing. The opening's strobe starts dim: after a second and a
+// half (stretched by the load) without a lit pixel, the screen as it is; false when the
+// screen cannot be read.
 bool grabDrawnScreen(const std::string& display, const Rect& box, Picture* screen) {
-    const Rect middle{box.x + box.width / 4, box.y + box.height / 4, box.width / 2, box.height / 2};
-    for (int i = 0; i < 40; i++) {
+    const Rect below{box.x, box.y + box.height / 4, box.width, box.height * 3 / 4};
+    const double until = monotonicSeconds() + timeLimit(1.5);
+    do {
         if (!grabScreen(display, screen)) return false;
-        if (litOutside(*screen, middle, Rect{}) > 0) break;
-        usleep(200000);
-    }
+        if (litOutside(*screen, below, Rect{}) > 0) break;
+        usleep(100000);
+    } while (monotonicSeconds() < until);
     return true;
 }
 
@@ -329,7 +332,8 @@ TEST_P(FullScreenPicture, FillsTheScreenWithTheCentredFourByThreePictureAndBlack
     Picture screen;
     ASSERT_TRUE(grabDrawnScreen(desktop.server.display, box, &screen));
     desktop.keys(window, "--repeat 20 plus");
-    usleep(500000);
+    // The presses take a frame or two to count; frames are slower on a busy machine.
+    usleep(useconds_t(std::min(timeLimit(0.5), 1.5) * 1e6));
     ASSERT_TRUE(grabScreen(desktop.server.display, &screen));
     desktop.keys(window, "Escape");
     EXPECT_EQ(waitProgram(show, 20), 0) << readFile(show.stderrPath);
@@ -364,7 +368,8 @@ TEST(ResizedWindow, APictureWiderThanFourByThreeIsPillarboxed) {
     Picture screen;
     ASSERT_TRUE(grabDrawnScreen(desktop.server.display, box, &screen));
     desktop.keys(window, "--repeat 20 plus");
-    usleep(500000);
+    // The presses take a frame or two to count; frames are slower on a busy machine.
+    usleep(useconds_t(std::min(timeLimit(0.5), 1.5) * 1e6));
     ASSERT_TRUE(grabScreen(desktop.server.display, &screen));
     desktop.keys(window, "Escape");
     EXPECT_EQ(waitProgram(show, 20), 0) << readFile(show.stderrPath);
