@@ -27,6 +27,9 @@ const long peakMemoryLimitKb = 800 * 1024;
 #else
 const long peakMemoryLimitKb = 200 * 1024;
 #endif
+// A show that plays maps the renderer's and the X libraries' code, some 200 MB, of which
+// the resident share counted grows with the other processes using the same libraries.
+const long playingMemoryLimitKb = peakMemoryLimitKb + 100 * 1024;
 
 enum Stream { toStdout, toStderr };
 
@@ -357,7 +360,7 @@ TEST_P(ProgramExit, EndsWithItsMessageAndStatus) {
     ProgramEnd end = waitProgramEnd(show, 60, started);
     EXPECT_EQ(end.status, c.status) << readFile(show.stderrPath);
     EXPECT_LT(end.seconds, timeLimit(5.0));
-    EXPECT_LT(end.peakRssKb, peakMemoryLimitKb);
+    EXPECT_LT(end.peakRssKb, c.keys.empty() ? peakMemoryLimitKb : playingMemoryLimitKb);
     std::string text = readFile(c.stream == toStdout ? show.stdoutPath : show.stderrPath);
     std::string other = readFile(c.stream == toStdout ? show.stderrPath : show.stdoutPath);
     if (c.exact) {
