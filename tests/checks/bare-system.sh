@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The Debian package on a bare Debian 12: a minimal system made by debootstrap gets the
-# package with its Depends alone, plays the show to its end under Xvfb from an empty
-# folder, captures a stretch once ffmpeg is installed, and purges the package clean.
+# package with its Depends alone, plays every unit of the show to its end under Xvfb from
+# an empty folder, captures a stretch once ffmpeg is installed, and purges the package
+# clean.
 #
 # usage: bare-system.sh SOURCE_DIR BUILD_DIR
 # Needs root and the Debian mirror of this machine's apt sources; exits with 77 and the
@@ -150,42 +151,43 @@ display=:$(head -n1 "$work/display")
   echo "bare-system: Xvfb did not start" >&2
   exit 1
 }
-say "playing the show on $display from an empty folder (177.3 s)"
+say "playing the show on $display from an empty folder, every unit of it ('+' a unit)"
 in_system /bin/sh -c "cd /root/empty && DISPLAY=$display SDL_AUDIODRIVER=dummy exec signalred" \
   >"$work/show.out" 2>"$work/show.err" &
 show=$!
-# The show's length is timed from its window's appearance: it must not end before its
-# 177.3 s. Its start-up after the window (models, pictures, sound) counts too, and takes
-# long on a busy machine, so no upper bound is set but the test's own time limit.
-started=""
+window=""
 for _ in $(seq 240); do
-  if DISPLAY=$display xdotool search --class SignalRed >/dev/null 2>&1; then
-    started=$(date +%s%N)
-    break
-  fi
+  window=$(DISPLAY=$display xdotool search --onlyvisible --class SignalRed 2>/dev/null | head -n 1) || true
+  [[ -n $window ]] && break
   kill -0 "$show" 2>/dev/null || break
   sleep 0.25
 done
-[[ -n $started ]] || fail "the show opened no window within a minute"
-# Every library the show uses is loaded by now; ffmpeg is installed while it plays, as a
-# user might, so the show itself had the package's Depends alone.
-say "installing ffmpeg while the show plays"
-in_system apt-get install -y -q --no-install-recommends ffmpeg >>"$work/apt.log" 2>&1 ||
-  fail "installing ffmpeg: $(tail -n 10 "$work/apt.log")"
+[[ -n $window ]] || fail "the show opened no window within a minute"
+# Past the start-up (models, pictures, sound), then a third of a second of every unit up
+# to the end: every scene and overlay is drawn with the libraries of the package's
+# Depends alone. Its length in real time is the real-time tests' (a press lost to a busy
+# machine only lets the show play on to its own end).
+if [[ -n $window ]]; then
+  sleep 3
+  kill -0 "$show" 2>/dev/null || fail "the show ended before it was told to"
+  # The window goes with the last presses (the show ends at 34 units).
+  DISPLAY=$display xdotool windowfocus --sync "$window" key --delay 330 --repeat 34 plus \
+    2>/dev/null || true
+fi
 show_status=0
 wait "$show" || show_status=$?
-if [[ -n $started ]]; then
-  took_ms=$((($(date +%s%N) - started) / 1000000))
-  took=$((took_ms / 1000)).$(printf '%03d' $((took_ms % 1000)))
-  say "the show ended with status $show_status $took s after its window appeared"
-  ((took_ms >= 177300)) || fail "the show ended after $took s, before its 177.3 s"
-fi
+say "the show ended with status $show_status"
 [[ $show_status -eq 0 ]] || fail "the show ended with status $show_status: $(cat "$work/show.err")"
 [[ ! -s $work/show.err && ! -s $work/show.out ]] ||
   fail "the show printed: $(cat "$work/show.out" "$work/show.err")"
 [[ -z $(ls -A "$system/root/empty") ]] || fail "the show left files: $(ls -A "$system/root/empty")"
 kill "$xvfb" && wait "$xvfb" 2>/dev/null || true
 xvfb=""
+
+# ffmpeg, recommended only, is installed as a user would after trying the show.
+say "installing ffmpeg"
+in_system apt-get install -y -q --no-install-recommends ffmpeg >>"$work/apt.log" 2>&1 ||
+  fail "installing ffmpeg: $(tail -n 10 "$work/apt.log")"
 
 say "capturing units 20 to 21 into an MP4"
 in_system /bin/sh -c "cd /root/work && signalred-capture --output stretch.mp4 --size 320x240 \

@@ -188,7 +188,7 @@ void badInputs(CaptureScale& t, const std::string& name) {
             30); // a capture that reads a huge file whole is stopped rather than waited for
         EXPECT_EQ(status, 2) << t.lastError;
         EXPECT_NE(t.lastError.find(work + "/" + name), std::string::npos) << t.lastError;
-        EXPECT_LT(end.seconds, 10);
+        EXPECT_LT(end.seconds, timeLimit(5.0));
         EXPECT_LT(end.peakRssKb, 400 * 1024);
         EXPECT_EQ(t.listing(sub), before) << "files changed";
     }
@@ -311,35 +311,78 @@ TEST_F(CaptureScale, DashIsStandardOutputAndAClosedPipeEndsQuietly) {
     }
 }
 
-TEST_F(CaptureScale, SigtermEndsWith143AndCtrlCWith130) {
-    for (int signal : {SIGTERM, SIGINT}) {
-        SCOPED_TRACE(signal);
-        const std::string work = dir + "/sig" + std::to_string(signal);
+// Ctrl-C (SIGINT) or SIGTERM during a capture: the status of the signal and a line
+// that says what is left. An MP4 that holds frames is finished and kept, its sound as
+// long as its pictures and the count of frames it holds that of the last progress line;
+// hashes, and an MP4 stopped before its first frame, leave nothing.
+TEST_F(CaptureScale, InterruptedCapturesEndWithTheSignalsStatusAndKeepOnlyAWholeVideo) {
+    struct Case {
+        const char* what;
+        int signal;
+        std::vector<std::string> args;
+        bool beforeTheFirstFrame; // signalled once the capture handles it, else mid-run
+        const char* message;
+        const char* left;
+    } cases[] = {
+        {"SIGTERM into hashes",
+         SIGTERM,
+         {"--size", "160x120", "--hashes", "h.txt"},
+         false,
+         "interrupted",
+         ""},
+        {"Ctrl-C into hashes",
+         SIGINT,
+         {"--size", "160x120", "--hashes", "h.txt"},
+         false,
+         "interrupted",
+         ""},
+        {"Ctrl-C into an MP4",
+         SIGINT,
+         {"--size", "160x120", "--fps", "30", "--from", "17", "--output", "cut.mp4"},
+         false,
+         "holds the ",
+         "cut.mp4\n"},
+        {"Ctrl-C before an MP4's first frame",
+         SIGINT,
+         {"--size", "2048x1536", "--output", "cut.mp4"},
+         true,
+         "nothing was written",
+         ""},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string sub = "signal" + std::to_string(index++);
+        const std::string work = dir + "/" + sub;
         runCommand("mkdir -p " + quote(work), "");
-        Child child = startProgram(
-            {SIGNALRED_CAPTURE, "--assets", assets, "--size", "160x120", "--hashes", "h.txt"}, work,
-            {});
-        sleep(3);
-        ASSERT_TRUE(programRunning(child));
-        kill(child.pid, signal);
-        EXPECT_EQ(waitProgram(child, 60), 128 + signal);
-        EXPECT_NE(readFile(child.stderrPath).find("interrupted"), std::string::npos);
-        EXPECT_EQ(listing("sig" + std::to_string(signal)), "");
+        std::vector<std::string> argv = {SIGNALRED_CAPTURE, "--assets", assets};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        Child child = startProgram(argv, work, {});
+        // Before the first frame: once the temporary file shows the capture handles the
+        // signal itself; mid-run: once the first progress line is written.
+        for (int i = 0; i < 6000 && programRunning(child); i++) {
+            if (c.beforeTheFirstFrame
+                    ? listing(sub).find("partial") != std::string::npos
+                    : ("\n" + readFile(child.stderrPath)).find("\nframe ") != std::string::npos)
+                break;
+            usleep(10000);
+        }
+        ASSERT_TRUE(programRunning(child)) << readFile(child.stderrPath);
+        kill(child.pid, c.signal);
+        EXPECT_EQ(waitProgram(child, 60), 128 + c.signal) << readFile(child.stderrPath);
+        const std::string error = readFile(child.stderrPath);
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_EQ(listing(sub), c.left);
+        if (std::string(c.left).empty()) continue;
+        // The last progress line and the message give the same count of frames.
+        long written = std::stol(error.substr(error.find("holds the ") + 10));
+        EXPECT_GT(written, 0);
+        EXPECT_NE(("\n" + error).find("\n" + std::to_string(written) + " of "), std::string::npos)
+            << error;
+        Streams streams = probe(work + "/cut.mp4");
+        EXPECT_EQ(streams.videoFrames, written);
+        expectSoundExact(work + "/cut.mp4", firstFrameAt(17, 30), 30, work);
     }
-}
-
-TEST_F(CaptureScale, InterruptedVideoHasSoundAsLongAsItsPictures) {
-    const std::string work = dir + "/cut";
-    runCommand("mkdir -p " + quote(work), "");
-    Child child = startProgram({SIGNALRED_CAPTURE, "--assets", assets, "--size", "160x120", "--fps",
-                                "30", "--from", "17", "--output", "cut.mp4"},
-                               work, {});
-    sleep(5);
-    ASSERT_TRUE(programRunning(child));
-    kill(child.pid, SIGINT);
-    EXPECT_EQ(waitProgram(child, 60), 130) << readFile(child.stderrPath);
-    EXPECT_EQ(listing("cut"), "cut.mp4\n");
-    expectSoundExact(work + "/cut.mp4", firstFrameAt(17, 30), 30, work);
 }
 
 TEST_F(CaptureScale, FullDiskWithFramesSaysWhyAndCountsTheFilesLeft) {

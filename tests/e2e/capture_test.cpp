@@ -10,7 +10,6 @@
 #include <algorithm>
 
 #include <cmath>
-#include <csignal>
 #include <cstdint>
 #include <fstream>
 #include <set>
@@ -107,33 +106,6 @@ TEST_F(Capture, VideoHasSoundAndPicturesOfTheSameLength) {
     double expected = 0.5 * 960 / 184.1;
     EXPECT_NEAR(videoLength, expected, 0.04);
     EXPECT_NEAR(audioLength, expected, 0.05);
-}
-
-TEST_F(Capture, InterruptedVideoIsStillPlayable) {
-    std::string video = dir + "/cut.mp4";
-    runCommand("mkdir -p '" + dir + "/run'", "");
-    Child child = startProgram(
-        {SIGNALRED_CAPTURE, "--assets", assets, "--size", "160x120", "--output", video},
-        dir + "/run", {});
-    sleep(4);
-    ASSERT_TRUE(programRunning(child)) << readFile(child.stderrPath);
-    kill(child.pid, SIGINT);
-    EXPECT_EQ(waitProgram(child, 60), 130) << readFile(child.stderrPath);
-    // The last progress line and the message give the same count of frames written.
-    std::string error = readFile(child.stderrPath);
-    size_t holds = error.find("holds the ");
-    ASSERT_NE(holds, std::string::npos) << error;
-    long written = std::stol(error.substr(holds + 10));
-    EXPECT_GT(written, 0);
-    EXPECT_NE(("\n" + error).find("\n" + std::to_string(written) + " of "), std::string::npos)
-        << error;
-    std::string probe;
-    EXPECT_EQ(
-        runCommand("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" + video + "'",
-                   "", &probe),
-        0);
-    EXPECT_NE(probe.find("h264"), std::string::npos) << probe;
-    EXPECT_NE(probe.find("aac"), std::string::npos) << probe;
 }
 
 // Into a file or pipe the progress comes as whole lines, one each 5% of the frames; on a
@@ -531,23 +503,6 @@ TEST_F(Capture, CalmModeChangesOnlyTheFlashingFrames) {
     std::string usage = readFile(dir + "/help/stdout.txt");
     EXPECT_NE(usage.find("Warning: Signal Red contains flashing lights"), std::string::npos);
     EXPECT_LT(usage.find("Warning"), usage.find("--output")) << "the warning comes first";
-}
-
-TEST_F(Capture, InterruptBeforeTheFirstFrameLeavesNothing) {
-    std::string work = dir + "/early";
-    runCommand("mkdir -p '" + work + "'", "");
-    Child child = startProgram(
-        {SIGNALRED_CAPTURE, "--assets", assets, "--size", "2048x1536", "--output", "cut.mp4"}, work,
-        {});
-    // The temporary file appears once the capture handles Ctrl-C itself.
-    for (int i = 0; i < 500 && listing("early").find("partial") == std::string::npos; i++)
-        usleep(10000);
-    ASSERT_NE(listing("early").find("partial"), std::string::npos);
-    kill(child.pid, SIGINT);
-    EXPECT_EQ(waitProgram(child, 60), 130);
-    std::string error = readFile(child.stderrPath);
-    EXPECT_NE(error.find("nothing was written"), std::string::npos) << error;
-    EXPECT_EQ(listing("early"), "");
 }
 
 } // namespace

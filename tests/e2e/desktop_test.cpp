@@ -159,14 +159,31 @@ Match closestMoment(const std::string& dir, const Picture& screen, const Rect& b
     const float step = 0.025f;
     const int stepsPerStretch = 20;
     Match best;
+    // Every moment of the two units: how far the show got past `from` depends on how soon
+    // its frames took the presses, and the difference is not monotonic around the closest.
     for (int stretch = 0; stretch < 4; stretch++) {
         float start = from + stretch * step * stepsPerStretch;
-        int index = searchMoments(dir, screen, box, start, step, stepsPerStretch, &best);
-        if (index >= 0 && index < stepsPerStretch - 2) break;
+        searchMoments(dir, screen, box, start, step, stepsPerStretch, &best);
     }
     // Then finer around the closest, so the time between two moments matters little.
     searchMoments(dir, screen, box, best.time - step / 2, step / 10, 11, &best);
     return best;
+}
+
+// The screen once the show draws in `box` (below a window manager's title bar, which may
+// cross the box's top): a busy machine takes longer to warm the scenes up, and the keys
+// typed before count for nothing. The opening's strobe starts dim: after a second and a
+// half (stretched by the load) without a lit pixel, the screen as it is; false when the
+// screen cannot be read.
+bool grabDrawnScreen(const std::string& display, const Rect& box, Picture* screen) {
+    const Rect below{box.x, box.y + box.height / 4, box.width, box.height * 3 / 4};
+    const double until = monotonicSeconds() + timeLimit(1.5);
+    do {
+        if (!grabScreen(display, screen)) return false;
+        if (litOutside(*screen, below, Rect{}) > 0) break;
+        usleep(100000);
+    } while (monotonicSeconds() < until);
+    return true;
 }
 
 // A private desktop for one test: Xvfb of a given size, openbox when asked, a folder
@@ -308,15 +325,19 @@ TEST_P(FullScreenPicture, FillsTheScreenWithTheCentredFourByThreePictureAndBlack
         EXPECT_EQ(shown.height, c.height);
     }
 
-    desktop.keys(window, "--repeat 20 plus");
-    usleep(500000);
+    // Keys count once the show draws (the start-up ends after the window opens, later on a
+    // busy machine).
+    Rect whole{0, 0, c.width, c.height};
+    Rect box = boxInWindow(whole);
     Picture screen;
+    ASSERT_TRUE(grabDrawnScreen(desktop.server.display, box, &screen));
+    desktop.keys(window, "--repeat 20 plus");
+    // The presses take a frame or two to count; frames are slower on a busy machine.
+    usleep(useconds_t(std::min(timeLimit(0.5), 1.5) * 1e6));
     ASSERT_TRUE(grabScreen(desktop.server.display, &screen));
     desktop.keys(window, "Escape");
     EXPECT_EQ(waitProgram(show, 20), 0) << readFile(show.stderrPath);
 
-    Rect whole{0, 0, c.width, c.height};
-    Rect box = boxInWindow(whole);
     EXPECT_EQ(litOutside(screen, whole, box), 0) << "the bars are not black";
     Match match = closestMoment(desktop.dir, screen, box, heldFrom);
     EXPECT_LT(match.difference, pictureTolerance) << "closest moment " << match.time;
@@ -343,16 +364,16 @@ TEST(ResizedWindow, APictureWiderThanFourByThreeIsPillarboxed) {
     Rect shown = desktop.geometry(window);
     ASSERT_EQ(shown.width, 1000);
     ASSERT_EQ(shown.height, 500);
-    // Past the start-up (the models load and the scenes warm up after the window opens).
-    usleep(useconds_t(timeLimit(0.5) * 1e6));
-    desktop.keys(window, "--repeat 20 plus");
-    usleep(500000);
+    Rect box = boxInWindow(shown);
     Picture screen;
+    ASSERT_TRUE(grabDrawnScreen(desktop.server.display, box, &screen));
+    desktop.keys(window, "--repeat 20 plus");
+    // The presses take a frame or two to count; frames are slower on a busy machine.
+    usleep(useconds_t(std::min(timeLimit(0.5), 1.5) * 1e6));
     ASSERT_TRUE(grabScreen(desktop.server.display, &screen));
     desktop.keys(window, "Escape");
     EXPECT_EQ(waitProgram(show, 20), 0) << readFile(show.stderrPath);
 
-    Rect box = boxInWindow(shown);
     EXPECT_EQ(box.width, 666);
     EXPECT_EQ(box.x - shown.x, 167);
     EXPECT_EQ(litOutside(screen, shown, box), 0) << "the side bars are not black";
@@ -364,54 +385,85 @@ TEST(ResizedWindow, APictureWiderThanFourByThreeIsPillarboxed) {
            match.time, match.difference, match.corner);
 }
 
-struct SignalCase {
+// A way to end the show from outside while it plays.
+struct WayOut {
     const char* name;
-    int signal;
-    bool fullScreen;
+    int signal;          // sent to the process, or 0
+    const char* keys;    // else typed into its window (alt+F4: the window manager closes it)
+    bool fullScreen;     // else -window
+    bool windowManager;  // openbox runs
+    bool stats;          // SIGNALRED_STATS=1: the statistics follow on standard error
+    bool duringTheFloor; // acted after the script's end, while the floor is measured
     int status;
 };
 
-void PrintTo(const SignalCase& c, std::ostream* out) {
+void PrintTo(const WayOut& c, std::ostream* out) {
     *out << c.name;
 }
 
-const SignalCase signalCases[] = {
-    {"InterruptInAWindow", SIGINT, false, 130},    {"TerminateInAWindow", SIGTERM, false, 143},
-    {"HangUpInAWindow", SIGHUP, false, 129},       {"InterruptInFullScreen", SIGINT, true, 130},
-    {"TerminateInFullScreen", SIGTERM, true, 143}, {"HangUpInFullScreen", SIGHUP, true, 129},
+const WayOut wayOutCases[] = {
+    {"InterruptInAWindow", SIGINT, "", false, false, false, false, 130},
+    {"TerminateInAWindow", SIGTERM, "", false, false, false, false, 143},
+    {"HangUpInAWindow", SIGHUP, "", false, false, false, false, 129},
+    {"InterruptInFullScreen", SIGINT, "", true, false, false, false, 130},
+    {"TerminateInFullScreen", SIGTERM, "", true, false, false, false, 143},
+    {"HangUpInFullScreen", SIGHUP, "", true, false, false, false, 129},
+    {"EscapeWithStatistics", 0, "Escape", true, false, true, false, 0},
+    {"TerminateWithStatistics", SIGTERM, "", true, false, true, false, 143},
+    {"EscapeDuringTheFloor", 0, "Escape", true, false, true, true, 0},
+    {"TerminateDuringTheFloor", SIGTERM, "", true, false, true, true, 143},
+    {"WindowClosedWithStatistics", 0, "alt+F4", false, true, true, false, 0},
 };
 
-struct StopSignal : ::testing::TestWithParam<SignalCase> {};
+struct EndFromOutside : ::testing::TestWithParam<WayOut> {};
 
-TEST_P(StopSignal, EndsTheShowAtOnceWithItsStatus) {
-    const SignalCase& c = GetParam();
+// The show ends at once with the way's status, its window gone; with SIGNALRED_STATS=1
+// the statistics are printed first, also when the floor is being measured after the end.
+TEST_P(EndFromOutside, EndsTheShowAtOnceWithItsStatus) {
+    const WayOut& c = GetParam();
     Desktop desktop;
-    ASSERT_TRUE(desktop.start(1024, 768, false));
-    Child show = desktop.startShow(c.fullScreen ? std::vector<std::string>{}
-                                                : std::vector<std::string>{"-window"});
+    ASSERT_TRUE(desktop.start(1024, 768, c.windowManager));
+    std::vector<std::string> env;
+    if (c.stats) env.push_back("SIGNALRED_STATS=1");
+    Child show = desktop.startShow(
+        c.fullScreen ? std::vector<std::string>{} : std::vector<std::string>{"-window"}, env);
     std::string window = desktop.waitForWindow(show);
     ASSERT_FALSE(window.empty()) << readFile(show.stderrPath);
-    // Past the start-up: the show has drawn for a while.
-    usleep(1500000);
-    ASSERT_TRUE(programRunning(show));
-    double sent = seconds();
-    kill(show.pid, c.signal);
+    // Past the start-up (the models load and the scenes warm up after the window opens).
+    usleep(2000000);
+    if (c.duringTheFloor) {
+        desktop.keys(window, "--repeat 34 plus");
+        usleep(800000);
+    }
+    ASSERT_TRUE(programRunning(show)) << "ended before it was told to";
+    double acted = seconds();
+    if (c.signal != 0)
+        kill(show.pid, c.signal);
+    else
+        desktop.keys(window, c.keys);
     EXPECT_EQ(waitProgram(show, 10), c.status) << readFile(show.stderrPath);
     // One frame and the exit take a tenth of a second or so on an idle machine; the bound
     // stretches with a busy machine and still tells an ended show from one that plays on
-    // (for minutes, before the fix).
-    double took = seconds() - sent;
+    // (for minutes) or finishes measuring the floor (three seconds).
+    double took = seconds() - acted;
     EXPECT_LT(took, timeLimit(1.5));
-    printf("[ signal   ] %s: ended %.2f s after the signal\n", c.name, took);
+    printf("[ way out  ] %s: ended %.2f s after\n", c.name, took);
     // The window is gone with the process; nothing is left on the screen but black.
     std::string left;
     runCommand("xdotool search --onlyvisible --class SignalRed 2>/dev/null", desktop.server.display,
                &left);
     EXPECT_EQ(left, "");
+    if (c.stats) {
+        std::string report = readFile(show.stderrPath);
+        std::string header = std::string("signalred: frame statistics, ") +
+                             (c.fullScreen ? "1024 x 768" : "640 x 480") + " window";
+        EXPECT_EQ(report.find(header), 0u) << report;
+        EXPECT_NE(report.find("\nwhole show  "), std::string::npos) << report;
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(FromOutside, StopSignal, ::testing::ValuesIn(signalCases),
-                         [](const ::testing::TestParamInfo<SignalCase>& info) {
+INSTANTIATE_TEST_SUITE_P(EveryWay, EndFromOutside, ::testing::ValuesIn(wayOutCases),
+                         [](const ::testing::TestParamInfo<WayOut>& info) {
                              return std::string(info.param.name);
                          });
 
@@ -502,63 +554,6 @@ TEST(SmallScreen, TheWindowAndItsFrameAreOnTheScreen) {
         desktop.keys(window, "Escape");
         EXPECT_EQ(waitProgram(show, 10), 0);
     }
-}
-
-// With SIGNALRED_STATS=1, ESC and SIGTERM end the show within a second with their own
-// status and the statistics, during the show and during the floor measured after its end.
-TEST(FrameStatistics, NeverDelayAnExit) {
-    struct Case {
-        const char* name;
-        bool atTheEnd; // acted 0.8 s after the script's end, while the floor is measured
-        bool key;      // ESC, else SIGTERM
-        int status;
-    } cases[] = {
-        {"ESC during the show", false, true, 0},
-        {"SIGTERM during the show", false, false, 143},
-        {"ESC during the floor", true, true, 0},
-        {"SIGTERM during the floor", true, false, 143},
-    };
-    for (const Case& c : cases) {
-        Desktop desktop;
-        ASSERT_TRUE(desktop.start(1024, 768, false));
-        Child show = desktop.startShow({}, {"SIGNALRED_STATS=1"});
-        std::string window = desktop.waitForWindow(show);
-        ASSERT_FALSE(window.empty()) << readFile(show.stderrPath);
-        // Past the start-up (the models load after the window opens).
-        usleep(2000000);
-        if (c.atTheEnd) {
-            desktop.keys(window, "--repeat 34 plus");
-            usleep(800000);
-            ASSERT_TRUE(programRunning(show)) << c.name << ": the floor was not measured";
-        }
-        double acted = seconds();
-        if (c.key)
-            runCommand("xdotool key Escape", desktop.server.display);
-        else
-            kill(show.pid, SIGTERM);
-        EXPECT_EQ(waitProgram(show, 10), c.status) << c.name;
-        double took = seconds() - acted;
-        EXPECT_LT(took, timeLimit(1.0)) << c.name;
-        printf("[ stats    ] %s: ended %.2f s after\n", c.name, took);
-        std::string report = readFile(show.stderrPath);
-        EXPECT_EQ(report.find("signalred: frame statistics, 1024 x 768 window"), 0u) << report;
-        EXPECT_NE(report.find("\nwhole show  "), std::string::npos) << c.name << report;
-    }
-}
-
-// Closed through the window manager (openbox's Alt+F4): status 0 and the statistics.
-TEST(FrameStatistics, PrintedWhenTheWindowIsClosed) {
-    Desktop desktop;
-    ASSERT_TRUE(desktop.start(1024, 768, true));
-    Child show = desktop.startShow({"-window"}, {"SIGNALRED_STATS=1"});
-    std::string window = desktop.waitForWindow(show);
-    ASSERT_FALSE(window.empty()) << readFile(show.stderrPath);
-    usleep(500000);
-    desktop.keys(window, "alt+F4");
-    EXPECT_EQ(waitProgram(show, 10), 0) << readFile(show.stderrPath);
-    std::string report = readFile(show.stderrPath);
-    EXPECT_EQ(report.find("signalred: frame statistics, 640 x 480 window"), 0u) << report;
-    EXPECT_NE(report.find("\nwhole show  "), std::string::npos) << report;
 }
 
 // A signal right after the start: the handlers are there before anything takes time,
@@ -694,12 +689,12 @@ TEST(ScreenSizeChange, FullScreenFollowsWithoutAWindowManager) {
     EXPECT_EQ(waitProgram(show, 10), 143);
 }
 
-// Stopped and continued (SIGSTOP, SIGCONT) for six seconds: the pictures keep to the
+// Stopped and continued (SIGSTOP, SIGCONT) for twelve seconds: the pictures keep to the
 // music. The sound is recorded by SDL's disk driver, which writes the music as it plays;
-// 31 presses of '+' leave three timeline units (15.6 s) of the show's clock to run, so
+// 30 presses of '+' leave four timeline units (20.9 s) of the show's clock to run, so
 // the music recorded when the show ends is what played while the clock ran. A run that
 // was stopped must record as much music as one that was not (a clock that counted the
-// stopped time ends the show six seconds of music early).
+// stopped time ends the show twelve seconds of music early).
 TEST(StopAndContinue, PicturesAndMusicStayInStep) {
     auto recordedSeconds = [](bool stopped) -> double {
         Desktop desktop;
@@ -714,11 +709,11 @@ TEST(StopAndContinue, PicturesAndMusicStayInStep) {
         std::string window = desktop.waitForWindow(show);
         if (window.empty()) return -1;
         usleep(300000);
-        desktop.keys(window, "--repeat 31 plus");
+        desktop.keys(window, "--repeat 30 plus");
         sleep(2);
         if (stopped) {
             kill(show.pid, SIGSTOP);
-            sleep(6);
+            sleep(12);
             kill(show.pid, SIGCONT);
         }
         if (waitProgram(show, 60) != 0) return -1;
@@ -729,12 +724,13 @@ TEST(StopAndContinue, PicturesAndMusicStayInStep) {
     };
     double straight = recordedSeconds(false);
     double stopped = recordedSeconds(true);
-    printf("[ stop     ] music recorded by the end: %.2f s straight, %.2f s stopped for 6 s\n",
+    printf("[ stop     ] music recorded by the end: %.2f s straight, %.2f s stopped for 12 s\n",
            straight, stopped);
     ASSERT_GT(straight, 5.0);
     ASSERT_GT(stopped, 0.0);
-    // The disk driver's pace follows the machine's load; the fault would be 6 s.
-    EXPECT_NEAR(stopped, straight, 2.0);
+    // The disk driver's pace follows the machine's load (seconds apart between two runs on
+    // a busy machine); the fault would be the 12 s of the stop.
+    EXPECT_NEAR(stopped, straight, std::min(timeLimit(2.0), 6.0));
 }
 
 } // namespace

@@ -95,7 +95,7 @@ TEST_P(ProgramInfo, HelpAndVersionWithoutDisplay) {
         double started = now();
         Child child = startProgram({c.path, option}, dir, {"DISPLAY="});
         EXPECT_EQ(waitProgram(child, 20), 0) << option << ": " << readFile(child.stderrPath);
-        EXPECT_LT(now() - started, 5.0) << option;
+        EXPECT_LT(now() - started, timeLimit(5.0)) << option;
         std::string out = readFile(child.stdoutPath);
         EXPECT_EQ(readFile(child.stderrPath), "") << option;
         if (std::string(option) == "--version") {
@@ -221,7 +221,7 @@ TEST(InstallTree, PlaysFromAnyFolder) {
     Child show = startProgram({moved + "/bin/signalred"}, elsewhere, env);
     double started = now();
     EXPECT_EQ(pressToTheEnd(show, server.display), 0) << readFile(show.stderrPath);
-    EXPECT_LT(now() - started, 60.0);
+    EXPECT_LT(now() - started, timeLimit(60.0));
     EXPECT_EQ(readFile(show.stderrPath), "");
 
     // A model in the working folder is read before the installed one.

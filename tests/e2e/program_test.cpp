@@ -16,6 +16,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -26,6 +27,9 @@ const long peakMemoryLimitKb = 800 * 1024;
 #else
 const long peakMemoryLimitKb = 200 * 1024;
 #endif
+// A show that plays maps the renderer's and the X libraries' code, some 200 MB, of which
+// the resident share counted grows with the other processes using the same libraries.
+const long playingMemoryLimitKb = peakMemoryLimitKb + 100 * 1024;
 
 enum Stream { toStdout, toStderr };
 
@@ -280,25 +284,26 @@ struct ShowFolder : ::testing::Test {
 struct ProgramExit : ShowFolder, ::testing::WithParamInterface<ExitCase> {};
 
 // The frequency of the tone in the sound SDL's disk driver wrote (signed 16-bit stereo
-// at 44100 Hz), from the left channel's zero crossings; *rms gets its loudness.
+// at 44100 Hz), from the left channel's zero crossings; *rms gets its loudness while it
+// sounds (from its first sample to its last crossing: the silence before the music
+// starts lasts as long as the start-up, longer on a busy machine).
 double toneOf(const std::string& raw, double* rms) {
     size_t frames = raw.size() / 4;
-    double sum = 0;
+    std::vector<int16_t> left(frames);
     int crossings = 0;
     size_t first = frames, last = 0;
-    int16_t previous = 0;
     for (size_t i = 0; i < frames; i++) {
-        int16_t sample;
-        memcpy(&sample, raw.data() + 4 * i, 2);
-        sum += double(sample) * sample;
-        if (sample != 0 && first == frames) first = i;
-        if (i > 0 && (sample < 0) != (previous < 0)) {
+        memcpy(&left[i], raw.data() + 4 * i, 2);
+        if (left[i] != 0 && first == frames) first = i;
+        if (i > 0 && (left[i] < 0) != (left[i - 1] < 0)) {
             crossings++;
             last = i;
         }
-        previous = sample;
     }
-    *rms = frames ? std::sqrt(sum / double(frames)) : 0;
+    double sum = 0;
+    for (size_t i = first; i < last; i++)
+        sum += double(left[i]) * left[i];
+    *rms = last > first ? std::sqrt(sum / double(last - first)) : 0;
     if (crossings < 2 || last <= first) return 0;
     return (crossings - 1) / 2.0 / (double(last - first) / 44100);
 }
@@ -345,7 +350,8 @@ TEST_P(ProgramExit, EndsWithItsMessageAndStatus) {
     if (!c.keys.empty()) {
         std::string window = waitForWindow(show);
         ASSERT_FALSE(window.empty()) << readFile(show.stderrPath);
-        usleep(c.toneHz > 0 ? 1000000 : 300000);
+        // A tone plays for a second or so before the key, however long the start-up takes.
+        usleep(useconds_t((c.toneHz > 0 ? timeLimit(1.0) : 0.3) * 1e6));
         EXPECT_TRUE(programRunning(show)) << "ended before any key";
         runCommand("xdotool windowfocus --sync " + window + " key --delay 30 " + c.keys,
                    server.display);
@@ -354,7 +360,7 @@ TEST_P(ProgramExit, EndsWithItsMessageAndStatus) {
     ProgramEnd end = waitProgramEnd(show, 60, started);
     EXPECT_EQ(end.status, c.status) << readFile(show.stderrPath);
     EXPECT_LT(end.seconds, timeLimit(5.0));
-    EXPECT_LT(end.peakRssKb, peakMemoryLimitKb);
+    EXPECT_LT(end.peakRssKb, c.keys.empty() ? peakMemoryLimitKb : playingMemoryLimitKb);
     std::string text = readFile(c.stream == toStdout ? show.stdoutPath : show.stderrPath);
     std::string other = readFile(c.stream == toStdout ? show.stderrPath : show.stdoutPath);
     if (c.exact) {
@@ -531,7 +537,7 @@ TEST_P(SoundFailure, SaysWhatFailedAndWhatToDoBeforeAnyWindow) {
     Child show = startProgramAs({program}, dir, env, uid, gid);
     ProgramEnd end = waitProgramEnd(show, 60, started);
     EXPECT_EQ(end.status, 1);
-    EXPECT_LT(end.seconds, 5.0);
+    EXPECT_LT(end.seconds, timeLimit(5.0));
     EXPECT_LT(end.peakRssKb, peakMemoryLimitKb);
     EXPECT_EQ(watch.windowsCreated(), 0) << "a window opened before the message";
     EXPECT_EQ(readFile(show.stdoutPath), c.stdoutText);

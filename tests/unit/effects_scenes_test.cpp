@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The five scenes on the headless context: their jump-cut times, random draws and depth
-// clears, what the cut scenes hand their model, and the clear colours.
+// clears, the pictures of the cut scenes with the show's models, and the clear colours.
 #include "core/state.h"
 #include "core/frame.h"
 #include "core/random.h"
@@ -16,6 +16,8 @@
 #include "textures/procedural.h"
 
 #include <GL/gl.h>
+#include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -36,35 +38,6 @@ void loadShowModelsIfPresent() {
     loadModels();
 }
 
-// What a model drawer sees when the scene calls it.
-struct DrawerView {
-    int calls;
-    float modelview[16];
-    float projection[16];
-    float color[4];
-    float ambient[4];
-    bool lighting, depthTest, blend, texture, genS, genT;
-    int blendSrc, blendDst, shadeModel;
-};
-DrawerView seen;
-
-void recordingDrawer() {
-    seen.calls++;
-    glGetFloatv(GL_MODELVIEW_MATRIX, seen.modelview);
-    glGetFloatv(GL_PROJECTION_MATRIX, seen.projection);
-    glGetFloatv(GL_CURRENT_COLOR, seen.color);
-    glGetMaterialfv(GL_FRONT, GL_AMBIENT, seen.ambient);
-    seen.lighting = glIsEnabled(GL_LIGHTING);
-    seen.depthTest = glIsEnabled(GL_DEPTH_TEST);
-    seen.blend = glIsEnabled(GL_BLEND);
-    seen.texture = glIsEnabled(GL_TEXTURE_2D);
-    seen.genS = glIsEnabled(GL_TEXTURE_GEN_S);
-    seen.genT = glIsEnabled(GL_TEXTURE_GEN_T);
-    glGetIntegerv(GL_BLEND_SRC, &seen.blendSrc);
-    glGetIntegerv(GL_BLEND_DST, &seen.blendDst);
-    glGetIntegerv(GL_SHADE_MODEL, &seen.shadeModel);
-}
-
 void drawNothing() {}
 
 // The frame values the scenes of a test are drawn with.
@@ -78,7 +51,6 @@ class Scenes : public ::testing::Test {
         startAsTheShow();
         showState.creationBudget = 500;
         current = testFrame(7.0f);
-        seen = DrawerView();
         glPushAttrib(GL_ALL_ATTRIB_BITS);
         glStateSetDistinct();
     }
@@ -106,61 +78,75 @@ TEST_F(Scenes, CutScenesReturnTheirJumpCutTime) {
     }
 }
 
-// The view handed to the model: the orbit eye of the jump-cut time at the distance
-// of the eye, the model scaled by 4 and its vertical axis kept upright on screen.
-void expectCutView(float entryTime) {
-    ASSERT_EQ(1, seen.calls);
-    CameraEye eye = orbitEye(jumpCutTime(entryTime), 4.5f, 1.5f, 4.5f);
-    const float* m = seen.modelview;
-    EXPECT_NEAR(0.0f, m[12], 1e-4);
-    EXPECT_NEAR(0.0f, m[13], 1e-4);
-    EXPECT_NEAR(-std::sqrt(eye.x * eye.x + eye.y * eye.y + eye.z * eye.z), m[14], 1e-4);
-    for (int column = 0; column < 3; column++)
-        EXPECT_NEAR(4.0f,
-                    std::hypot(std::hypot(m[column * 4], m[column * 4 + 1]), m[column * 4 + 2]),
-                    1e-4);
-    EXPECT_NEAR(0.0f, m[8], 1e-5) << "up stays vertical on screen";
-    // glFrustum(-0.1, 0.1, -0.1, 0.05, 0.6, 500).
-    const float* p = seen.projection;
-    EXPECT_NEAR(6.0f, p[0], 1e-4);
-    EXPECT_NEAR(8.0f, p[5], 1e-4);
-    EXPECT_NEAR(0.0f, p[8], 1e-5);
-    EXPECT_NEAR(-1.0f / 3, p[9], 1e-5);
-    EXPECT_NEAR(-600.0 / 499.4, p[14], 1e-5);
+// The picture of a cut scene with the show's model, 640 x 480 RGB, bottom row first;
+// empty without the models.
+std::vector<unsigned char> cutPicture(bool glow, ModelDrawer model, float sceneTime) {
+    current.brightness = 1.0f;
+    current.sceneTime = sceneTime;
+    if (glow)
+        drawGlowCutScene(current, model, bindSphereMap);
+    else
+        drawLitCutScene(current, model, 0.0f);
+    std::vector<unsigned char> rgb(640 * 480 * 3);
+    glReadPixels(0, 0, 640, 480, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    return rgb;
 }
 
-TEST_F(Scenes, LitCutDrawsAFlatLitGreyModel) {
-    current.brightness = 0.5f;
-    drawLitCutScene(current, recordingDrawer, 0.0f);
-    expectCutView(7.0f);
-    EXPECT_TRUE(seen.lighting);
-    EXPECT_TRUE(seen.depthTest);
-    EXPECT_FALSE(seen.texture);
-    EXPECT_FALSE(seen.blend);
-    EXPECT_EQ(GL_FLAT, seen.shadeModel);
-    EXPECT_FLOAT_EQ(0.15f, seen.ambient[0]);
-    EXPECT_FLOAT_EQ(0.15f, seen.ambient[1]);
-    EXPECT_FLOAT_EQ(0.14f, seen.ambient[2]);
-    EXPECT_FLOAT_EQ(1.0f, seen.ambient[3]);
+// What a cut scene's picture holds where it differs from its background, which is
+// cleared to (0.025 sin(8 t) + 0.025, 0, 0) at the entry time t.
+struct ModelPixels {
+    long count = 0;
+    int mostTint = 0;                  // largest |r - g| or |g - b| of a model pixel
+    int darker = 0;                    // model pixels darker than the background in a channel
+    long red = 0, green = 0, blue = 0; // summed over the model, above the background
+    std::vector<int> greys;            // the distinct green levels of the model
+};
+
+ModelPixels modelPixels(const std::vector<unsigned char>& rgb, float entryTime) {
+    ModelPixels m;
+    const int bg[3] = {int(std::lround((0.025 * std::sin(8.0 * entryTime) + 0.025) * 255)), 0, 0};
+    for (size_t n = 0; n < rgb.size(); n += 3) {
+        const unsigned char* p = &rgb[n];
+        if (std::abs(p[0] - bg[0]) <= 1 && p[1] == 0 && p[2] == 0) continue;
+        m.count++;
+        m.mostTint = std::max({m.mostTint, std::abs(p[0] - p[1]), std::abs(p[1] - p[2])});
+        if (p[0] < bg[0] - 1) m.darker++;
+        m.red += p[0] - bg[0];
+        m.green += p[1];
+        m.blue += p[2];
+        if (std::find(m.greys.begin(), m.greys.end(), p[1]) == m.greys.end())
+            m.greys.push_back(p[1]);
+    }
+    return m;
 }
 
-TEST_F(Scenes, GlowCutAddsAnUnlitSphereMappedModel) {
-    current.brightness = 0.5f;
-    current.sceneTime = 15.2f;
-    drawGlowCutScene(current, recordingDrawer, bindSphereMap);
-    expectCutView(15.2f);
-    EXPECT_FALSE(seen.lighting);
-    EXPECT_FALSE(seen.depthTest);
-    EXPECT_TRUE(seen.texture);
-    EXPECT_TRUE(seen.genS);
-    EXPECT_TRUE(seen.genT);
-    EXPECT_TRUE(seen.blend);
-    EXPECT_EQ(GL_ONE, seen.blendSrc);
-    EXPECT_EQ(GL_ONE, seen.blendDst);
-    EXPECT_FLOAT_EQ(0.15f, seen.color[0]);
-    EXPECT_FLOAT_EQ(0.3f, seen.color[1]);
-    EXPECT_FLOAT_EQ(0.3f, seen.color[2]);
-    EXPECT_FLOAT_EQ(0.0f, seen.color[3]);
+// The lit cut shows the tank solid and grey (the light is white, the material a
+// neutral grey), lit face by face, at every jump cut.
+TEST_F(Scenes, LitCutShowsTheModelGreyAndLitFaceByFace) {
+    if (t80Model == nullptr) GTEST_SKIP() << "the show's models are not in assets/";
+    for (float time : {6.1f, 7.0f, 8.3f, 9.9f}) {
+        SCOPED_TRACE(time);
+        ModelPixels m = modelPixels(cutPicture(false, drawT80Model, time), time);
+        EXPECT_GT(m.count, 640 * 480 / 50) << "the model covers a fair part of the picture";
+        EXPECT_LE(m.mostTint, 10) << "grey";
+        EXPECT_GE(m.greys.size(), 20u) << "faces at many angles to the light";
+        EXPECT_EQ(m.darker, 0);
+    }
+}
+
+// The glow cut adds the pistol's coloured reflection onto the background without
+// covering it: the background shows around it and no pixel turns darker than it.
+TEST_F(Scenes, GlowCutAddsAColouredGlowOverTheBackground) {
+    if (t80Model == nullptr) GTEST_SKIP() << "the show's models are not in assets/";
+    for (float time : {14.6f, 15.2f, 17.1f}) {
+        SCOPED_TRACE(time);
+        ModelPixels m = modelPixels(cutPicture(true, drawLugerModel, time), time);
+        EXPECT_GT(m.count, 640 * 480 / 50);
+        EXPECT_LT(m.count, 640 * 480 * 9 / 10) << "the background shows around the glow";
+        EXPECT_EQ(m.darker, 0) << "the glow is added, never drawn over";
+        EXPECT_GT(m.mostTint, 50) << "coloured by its reflection";
+        EXPECT_GT(m.red + m.green + m.blue, 0);
+    }
 }
 
 // The background follows the sceneTime on entry, before the jump cut replaces it.

@@ -7,7 +7,8 @@ import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import {
-  accessibilityViolations, ensureOutputDir, launchBrowser, recordAnnouncements, startServer, webDir,
+  accessibilityViolations, ensureOutputDir, launchBrowser, recordAnnouncements, startServer, timeLimit,
+  webDir,
 } from './support.mjs';
 
 let server;
@@ -92,7 +93,7 @@ test('"+" jumps ahead by the character typed and ESC ends, from every layout and
     // The page received the event as the layout and browser would send it.
     assert.deepEqual(await page.evaluate(() => window.keysSeen.at(-1)), [key, code, keyCode, shift], what);
     if (effect === 'end') {
-      await page.waitForFunction(() => page.state === 'ended', { timeout: 5000 });
+      await page.waitForFunction(() => page.state === 'ended', { timeout: timeLimit(5) * 1000 });
       assert.equal(await page.evaluate(() => page.exitStatus), 0, what);
       continue;
     }
@@ -127,7 +128,7 @@ test('a screen reader hears the loading in steps of 10 %, each screen once, and 
   assert.match(canvas.description, /Escape to end the show, plus to jump ahead, F for full screen/);
   assert.equal(await page.evaluate(() => document.activeElement.id), 'canvas');
   await page.keyboard.press('Escape');
-  await page.waitForFunction(() => page.state === 'ended' && document.activeElement.id === 'again', { timeout: 10000 });
+  await page.waitForFunction(() => page.state === 'ended' && document.activeElement.id === 'again', { timeout: timeLimit(10) * 1000 });
   const again = await page.accessibility.snapshot({ root: await page.$('#again') });
   assert.match(again.description, /^The show is over\. This show contains flashing lights/);
   const heard = await page.evaluate(() => window.announced);
@@ -189,7 +190,7 @@ test('axe-core finds no violation of any impact on any screen', async () => {
   });
   found['sound held back'] = await accessibilityViolations(page);
   await page.keyboard.press('Escape');
-  await page.waitForFunction(() => page.state === 'ended' && !document.getElementById('again').disabled, { timeout: 10000 });
+  await page.waitForFunction(() => page.state === 'ended' && !document.getElementById('again').disabled, { timeout: timeLimit(10) * 1000 });
   found.ended = await accessibilityViolations(page);
   await context.close();
   const failing = await openPage(damageData, false);
@@ -206,7 +207,7 @@ test('the end screen warns of flashes again and offers calm mode before "Watch a
   await startAndWaitForFrames(page);
   assert.deepEqual(await page.evaluate(() => Module.programArguments), ['./this.program', '-window']);
   await page.keyboard.press('Escape');
-  await page.waitForFunction(() => page.state === 'ended' && document.activeElement.id === 'again', { timeout: 10000 });
+  await page.waitForFunction(() => page.state === 'ended' && document.activeElement.id === 'again', { timeout: timeLimit(10) * 1000 });
   writeFileSync(path.join(output, 'page-ended-choice.png'), await page.screenshot({ type: 'png' }));
   // On screen, in order: the warning, the calm box (not ticked: the first run was not calm),
   // the button.
@@ -248,7 +249,7 @@ test('the start, end and failure screens scroll when taller than a small or zoom
     const ended = await openPage(setSize);
     await startAndWaitForFrames(ended.page);
     await ended.page.keyboard.press('Escape');
-    await ended.page.waitForFunction(() => page.state === 'ended' && document.activeElement.id === 'again', { timeout: 10000 });
+    await ended.page.waitForFunction(() => page.state === 'ended' && document.activeElement.id === 'again', { timeout: timeLimit(10) * 1000 });
     screens.push(['end', ended.page, 'again']);
     const failed = await openPage(async (page) => {
       await setSize(page);

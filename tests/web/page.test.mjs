@@ -5,7 +5,9 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { canvasScreenshot, ensureOutputDir, launchBrowser, openShowPage, startServer } from './support.mjs';
+import {
+  canvasScreenshot, ensureOutputDir, launchBrowser, openShowPage, startServer, timeLimit,
+} from './support.mjs';
 
 // Every connection to an audio destination also feeds an analyser, so the test hears
 // what the page sends to the speakers.
@@ -109,7 +111,7 @@ test('the start button plays the show with sound, and 34 presses of + reach the 
 test('ESC ends the show at once', async () => {
   const { page, errors, context } = await startShow(browser, server.url);
   await page.keyboard.press('Escape');
-  await page.waitForFunction(() => page.state === 'ended', { timeout: 5000 });
+  await page.waitForFunction(() => page.state === 'ended', { timeout: timeLimit(5) * 1000 });
   assert.equal(await page.evaluate(() => page.exitStatus), 0);
   assert.deepEqual(errors, []);
   await context.close();
@@ -119,12 +121,12 @@ test('a click on the picture and the f key switch full screen on and off', async
   const { page, errors, context } = await startShow(browser, server.url);
   const fullScreen = () => page.evaluate(() => document.fullscreenElement?.id ?? null);
   await page.click('#canvas');
-  await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000 });
+  await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: timeLimit(5) * 1000 });
   assert.equal(await fullScreen(), 'stage');
   await page.keyboard.press('f');
-  await page.waitForFunction(() => document.fullscreenElement === null, { timeout: 5000 });
+  await page.waitForFunction(() => document.fullscreenElement === null, { timeout: timeLimit(5) * 1000 });
   await page.keyboard.press('f');
-  await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000 });
+  await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: timeLimit(5) * 1000 });
   assert.equal(await page.evaluate(() => page.state), 'playing');
   assert.deepEqual(errors, []);
   await context.close();

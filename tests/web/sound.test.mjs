@@ -6,7 +6,7 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { ensureOutputDir, launchBrowser, recordAnnouncements, startServer } from './support.mjs';
+import { ensureOutputDir, launchBrowser, recordAnnouncements, startServer, timeLimit } from './support.mjs';
 
 // Seconds per timeline unit of the show.
 const unitSeconds = 960 / 184.1;
@@ -76,8 +76,8 @@ test('sound the browser holds back is announced, the show waits, and a key bring
 
     // A key of no meaning to the show is a gesture: the sound comes, and the show with it.
     await page.keyboard.press('Space');
-    await page.waitForFunction(() => Module.SDL2.audioContext.state === 'running', { timeout: 5000 });
-    await page.waitForFunction(() => document.getElementById('sound-blocked').hidden, { timeout: 5000 });
+    await page.waitForFunction(() => Module.SDL2.audioContext.state === 'running', { timeout: timeLimit(5) * 1000 });
+    await page.waitForFunction(() => document.getElementById('sound-blocked').hidden, { timeout: timeLimit(5) * 1000 });
     const level = await loudestLevel(page, 1500);
     const time = await page.evaluate(() => Module._webDemoTime());
     console.log(`after the key: RMS ${level.toFixed(3)}, ${time.toFixed(2)} units`);

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Shared pieces of the browser tests: the page server (scripts/serve-web), headless
 // Chromium through puppeteer-core, picture comparison done by the browser's decoder, the
-// data package's table of files, and axe-core's accessibility check.
+// data package's table of files, axe-core's accessibility check, and time limits that
+// follow the machine's load.
 import { spawn } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { mkdirSync, readFileSync } from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -153,4 +155,25 @@ export function goldenFrames() {
       const [time, name] = line.trim().split(/\s+/);
       return { time: Number(time), name };
     });
+}
+
+// How many times slower than when idle this machine runs now: at least 1, at most 20; the
+// larger of the one-minute load average per core and the wall time a 30 ms busy loop
+// takes against the processor time it was given (as the desktop tests measure it).
+export function machineSlowdown() {
+  let slowdown = Math.max(1, os.loadavg()[0] / os.cpus().length);
+  const wallStart = performance.now();
+  const cpuStart = process.cpuUsage();
+  let spin = 0;
+  while (performance.now() - wallStart < 30) for (let i = 0; i < 10000; i++) spin += i;
+  const cpu = process.cpuUsage(cpuStart);
+  const cpuMs = (cpu.user + cpu.system) / 1000;
+  if (cpuMs > 0 && spin >= 0) slowdown = Math.max(slowdown, (performance.now() - wallStart) / cpuMs);
+  return Math.min(slowdown, 20);
+}
+
+// A limit in seconds for something that takes at most `idleSeconds` on an idle machine,
+// stretched by machineSlowdown() measured now (call it after the timed event).
+export function timeLimit(idleSeconds) {
+  return idleSeconds * machineSlowdown();
 }

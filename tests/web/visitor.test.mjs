@@ -9,7 +9,7 @@ import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { createHash } from 'node:crypto';
-import { ensureOutputDir, launchBrowser, packagedFile, startServer, webDir } from './support.mjs';
+import { ensureOutputDir, launchBrowser, packagedFile, startServer, timeLimit, webDir } from './support.mjs';
 
 // Console messages nothing can be done about: Chromium's notice on SDL's audio output.
 const allowedConsole = [/ScriptProcessorNode is deprecated/];
@@ -108,11 +108,11 @@ test('the start screen warns of flashes above the button and offers calm mode, o
     assert.equal(await page.$eval('#calm', (box) => box.checked), calm);
     assert.ok(await tabTo(page, 'play'), 'Tab never reaches the start button');
     await page.keyboard.press('Enter');
-    await page.waitForFunction(() => page.state === 'playing', { timeout: 10000 });
+    await page.waitForFunction(() => page.state === 'playing', { timeout: timeLimit(10) * 1000 });
     assert.deepEqual(await page.evaluate(() => Module.programArguments),
       ['./this.program', '-window', ...(calm ? ['-calm'] : [])]);
     await page.keyboard.press('Escape');
-    await page.waitForFunction(() => page.state === 'ended', { timeout: 10000 });
+    await page.waitForFunction(() => page.state === 'ended', { timeout: timeLimit(10) * 1000 });
     assert.deepEqual(unexpected(problems), []);
     await context.close();
   }
@@ -183,7 +183,7 @@ test('the end screen is worked by the keyboard and plays the show again at once 
   });
   await page.keyboard.press('Escape');
   await page.waitForFunction(() => page.state === 'ended' && !document.getElementById('again').disabled,
-    { timeout: 10000 });
+    { timeout: timeLimit(10) * 1000 });
   await shot(page, 'page-ended.png');
   // The show's keys are gone with it (its listener cancelled Tab and Enter): from
   // nowhere, Tab reaches the button and Enter presses it.
@@ -209,7 +209,7 @@ test('the end screen is worked by the keyboard and plays the show again at once 
   // Space on the end screen of the second run too.
   await page.keyboard.press('Escape');
   await page.waitForFunction(() => page.state === 'ended' && document.activeElement?.id === 'again',
-    { timeout: 10000 });
+    { timeout: timeLimit(10) * 1000 });
   await page.keyboard.press('Space');
   await page.waitForFunction(() => page.state === 'playing' && page.runs === 3, { timeout: 30000 });
   assert.deepEqual(unexpected(problems), []);
@@ -229,16 +229,16 @@ test('on a touch screen a tap toggles full screen and a swipe to the left jumps 
   const box = await page.$eval('#canvas', (canvas) => canvas.getBoundingClientRect().toJSON());
   const [x, y] = [box.x + box.width / 2, box.y + box.height / 2];
   await page.touchscreen.tap(x, y);
-  await page.waitForFunction(() => document.fullscreenElement?.id === 'stage', { timeout: 5000 });
+  await page.waitForFunction(() => document.fullscreenElement?.id === 'stage', { timeout: timeLimit(5) * 1000 });
   await page.touchscreen.tap(x, y);
-  await page.waitForFunction(() => document.fullscreenElement === null, { timeout: 5000 });
+  await page.waitForFunction(() => document.fullscreenElement === null, { timeout: timeLimit(5) * 1000 });
 
   const before = await page.evaluate(() => Module._webDemoTime());
   await page.touchscreen.touchStart(x + 120, y);
   await page.touchscreen.touchMove(x, y);
   await page.touchscreen.touchMove(x - 120, y);
   await page.touchscreen.touchEnd();
-  await page.waitForFunction((before) => Module._webDemoTime() >= before + 1, { timeout: 5000 }, before);
+  await page.waitForFunction((before) => Module._webDemoTime() >= before + 1, { timeout: timeLimit(5) * 1000 }, before);
   assert.equal(await page.evaluate(() => document.fullscreenElement), null, 'the swipe toggled full screen');
   assert.deepEqual(unexpected(problems), []);
   await context.close();
@@ -265,7 +265,10 @@ test('in a hidden tab the show ends on its clock: the sound stops and the end sc
   console.log(`hidden at ${hiddenAt[0].toFixed(2)} units; ended ${seconds.toFixed(1)} s later ` +
     `(due after ${due.toFixed(1)} s), ${endedAt[0] - hiddenAt[1]} frames drawn meanwhile`);
   assert.ok(due > 5, `hidden only ${due} s before the end`);
-  assert.ok(seconds > due - 0.5 && seconds < due + 2, `ended ${seconds} s after hiding, due after ${due} s`);
+  // Late by a second or so on an idle machine (a hidden tab's timers run once a second);
+  // the bound stretches with a busy one.
+  const late = timeLimit(2);
+  assert.ok(seconds > due - 0.5 && seconds < due + late, `ended ${seconds} s after hiding, due after ${due} s (at most ${late.toFixed(1)} s late)`);
   assert.equal(endedAt[0], hiddenAt[1], 'frames were drawn in the hidden tab');
   assert.equal(await page.evaluate(() => page.exitStatus), 0);
   assert.equal(await page.evaluate(() => window.runSound.state), 'closed');
