@@ -157,7 +157,7 @@ void onDisplay() {
         printShowFault();
         exit(1);
     }
-    glutSwapBuffers();
+    presentShow();
     liveStatsFrameShown(showRun.clock.demoTime);
 }
 

@@ -1,0 +1,159 @@
+// SPDX-License-Identifier: MIT
+// The CPU's nearest-neighbour scaling against GL's scaling pass: for every pixel of the
+// box the same picture pixel, so either way the screen shows the same bytes.
+#include "platform/nearestmap.h"
+#include "runtime/presentation.h"
+#include "tests/support/gl_context.h"
+
+#include <EGL/egl.h>
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+PFNGLGENFRAMEBUFFERSPROC genFramebuffers;
+PFNGLBINDFRAMEBUFFERPROC bindFramebuffer;
+PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers;
+PFNGLGENRENDERBUFFERSPROC genRenderbuffers;
+PFNGLBINDRENDERBUFFERPROC bindRenderbuffer;
+PFNGLDELETERENDERBUFFERSPROC deleteRenderbuffers;
+PFNGLRENDERBUFFERSTORAGEPROC renderbufferStorage;
+PFNGLFRAMEBUFFERRENDERBUFFERPROC framebufferRenderbuffer;
+
+template <typename T> bool load(T& function, const char* name) {
+    function = reinterpret_cast<T>(eglGetProcAddress(name));
+    return function != nullptr;
+}
+
+bool loadFramebufferFunctions() {
+    return load(genFramebuffers, "glGenFramebuffers") &&
+           load(bindFramebuffer, "glBindFramebuffer") &&
+           load(deleteFramebuffers, "glDeleteFramebuffers") &&
+           load(genRenderbuffers, "glGenRenderbuffers") &&
+           load(bindRenderbuffer, "glBindRenderbuffer") &&
+           load(deleteRenderbuffers, "glDeleteRenderbuffers") &&
+           load(renderbufferStorage, "glRenderbufferStorage") &&
+           load(framebufferRenderbuffer, "glFramebufferRenderbuffer");
+}
+
+// Every pixel of the 640 x 480 picture different from every other, in each channel's
+// low bits too: red the column's low byte, green the row's, blue their high bits and a
+// mark, so a pixel shown one column or row off is seen.
+std::vector<uint32_t> distinctPicture() {
+    std::vector<uint32_t> picture(size_t(pictureWidth) * pictureHeight);
+    for (uint32_t y = 0; y < uint32_t(pictureHeight); y++)
+        for (uint32_t x = 0; x < uint32_t(pictureWidth); x++)
+            picture[y * pictureWidth + x] =
+                0xff000000u | (x & 0xff) << 16 | (y & 0xff) << 8 | (x >> 8) << 4 | (y >> 8) << 2 | 1;
+    return picture;
+}
+
+const std::vector<uint32_t> picture = distinctPicture();
+
+// Draws the picture over the 640 x 480 area, pixel for pixel.
+void drawPicture() {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glRasterPos2f(-1, -1);
+    glDrawPixels(pictureWidth, pictureHeight, GL_BGRA, GL_UNSIGNED_BYTE, picture.data());
+}
+
+// A width x height framebuffer object, bound and filled with a stray colour (so a bar
+// left uncleared shows) for its lifetime, and the presenter set to its size.
+struct Target {
+    GLuint framebuffer = 0, color = 0;
+    Target(int width, int height) {
+        genFramebuffers(1, &framebuffer);
+        bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        genRenderbuffers(1, &color);
+        bindRenderbuffer(GL_RENDERBUFFER, color);
+        renderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+        glClearColor(0.2f, 0.6f, 0.4f, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(0, 0, 0, 0);
+        presenter.windowWidth = width;
+        presenter.windowHeight = height;
+        presenter.native = false;
+        presenter.areaAtTop = false; // an off-screen framebuffer stores its bottom row first
+    }
+    ~Target() {
+        bindFramebuffer(GL_FRAMEBUFFER, 0);
+        deleteRenderbuffers(1, &color);
+        deleteFramebuffers(1, &framebuffer);
+    }
+};
+
+// GL's scaling into a width x height target: the whole target, rows from the bottom up.
+std::vector<uint32_t> scaledByGl(int width, int height) {
+    Target target(width, height);
+    presentFrame(drawPicture);
+    std::vector<uint32_t> pixels(size_t(width) * height);
+    glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+class NearestScaling : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        requireGlContext();
+        ASSERT_TRUE(loadFramebufferFunctions()) << "no framebuffer objects";
+        saved = presenter;
+    }
+    void TearDown() override {
+        presentRelease();
+        presenter = saved;
+        glViewport(0, 0, pictureWidth, pictureHeight);
+    }
+    Presenter saved;
+};
+
+TEST_F(NearestScaling, TheCpuShowsTheBytesOfGlsPassInEveryBoxAndBar) {
+    struct Size {
+        int width, height;
+    } sizes[] = {{1920, 1080}, {1024, 768}, {1000, 500}, {1280, 1024}, {3840, 2160},
+                 {1366, 768},  {800, 600},  {641, 481},  {2560, 1600}, {1279, 719}};
+    for (const Size& s : sizes) {
+        NearestMap map;
+        {
+            Target learning(s.width, s.height);
+            ASSERT_TRUE(learnScalingMap(&map)) << s.width << "x" << s.height;
+        }
+        const std::vector<uint32_t> gl = scaledByGl(s.width, s.height);
+        const ScreenBox box = aspectBox(s.width, s.height);
+        ASSERT_EQ(map.width, box.width);
+        ASSERT_EQ(map.height, box.height);
+        std::vector<uint32_t> cpu(size_t(box.width) * box.height);
+        scaleNearest(picture.data(), pictureWidth, map, cpu.data(), box.width);
+        long differing = 0, litBars = 0;
+        for (int y = 0; y < s.height; y++)
+            for (int x = 0; x < s.width; x++) {
+                const uint32_t shown = gl[size_t(y) * s.width + x] & 0xffffff;
+                const int bx = x - box.x, by = y - box.y; // by from the bottom
+                if (bx < 0 || by < 0 || bx >= box.width || by >= box.height) {
+                    if (shown != 0) litBars++;
+                    continue;
+                }
+                // The CPU's rows run from the top down.
+                const uint32_t scaled = cpu[size_t(box.height - 1 - by) * box.width + bx];
+                if (shown != (scaled & 0xffffff)) differing++;
+            }
+        EXPECT_EQ(differing, 0) << s.width << "x" << s.height;
+        EXPECT_EQ(litBars, 0) << s.width << "x" << s.height;
+        // Where GL's rounding leaves the exact rule (a column or a row on a boundary).
+        const NearestMap rule = nearestMapByRule(box.width, box.height, 640, 480);
+        int columns = 0, rows = 0;
+        for (int x = 0; x < box.width; x++)
+            columns += map.columns[x] != rule.columns[x];
+        for (int y = 0; y < box.height; y++)
+            rows += map.rowLeft[y] != rule.rowLeft[y] || map.rowRight[y] != rule.rowRight[y];
+        printf("[ map      ] %dx%d: %d columns and %d rows off the exact rule\n", s.width,
+               s.height, columns, rows);
+    }
+}
+
+} // namespace
