@@ -74,8 +74,8 @@ bool nearestMapFromShown(const uint32_t* shown, int width, int height, int sourc
     return true;
 }
 
-void scaleNearest(const uint32_t* source, int sourceWidth, const NearestMap& map,
-                  uint32_t* target, int stride) {
+void scaleNearest(const uint32_t* source, int sourceWidth, const NearestMap& map, uint32_t* target,
+                  int stride) {
     const int* columns = map.columns.data();
     for (int y = 0; y < map.height; y++) {
         uint32_t* out = target + size_t(y) * stride;

@@ -42,5 +42,5 @@ bool nearestMapFromShown(const uint32_t* shown, int width, int height, int sourc
 // Scales `source` (rows of `sourceWidth` pixels from the bottom up, as glReadPixels
 // gives them) by `map` into `target` (map.width x map.height pixels, rows from the top
 // down, `stride` pixels apart). Pixels are copied whole.
-void scaleNearest(const uint32_t* source, int sourceWidth, const NearestMap& map,
-                  uint32_t* target, int stride);
+void scaleNearest(const uint32_t* source, int sourceWidth, const NearestMap& map, uint32_t* target,
+                  int stride);

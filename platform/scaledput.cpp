@@ -109,7 +109,8 @@ bool createSegment(Putter& p, Segment& segment, int width, int height) {
     if (!segment.image) return false;
     const size_t size = size_t(segment.image->bytes_per_line) * height;
     segment.info.shmid = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
-    if (segment.info.shmid >= 0) segment.info.shmaddr = (char*)shmat(segment.info.shmid, nullptr, 0);
+    if (segment.info.shmid >= 0)
+        segment.info.shmaddr = (char*)shmat(segment.info.shmid, nullptr, 0);
     if (segment.info.shmid < 0 || segment.info.shmaddr == (char*)-1) {
         if (segment.info.shmid >= 0) shmctl(segment.info.shmid, IPC_RMID, nullptr);
         XDestroyImage(segment.image);
@@ -329,8 +330,8 @@ uint32_t* scaledPutSource() {
     return p->sources[p->nextSource].data();
 }
 
-void scaledPutShow(const std::shared_ptr<const NearestMap>& map, const PutBox& box,
-                   int windowWidth, int windowHeight) {
+void scaledPutShow(const std::shared_ptr<const NearestMap>& map, const PutBox& box, int windowWidth,
+                   int windowHeight) {
     std::unique_lock<std::mutex> lock(putter->mutex);
     Putter* p = putter;
     // One picture waits at most; the thread takes it before the next is handed over.

@@ -34,8 +34,8 @@ uint32_t* scaledPutSource();
 // by `map` into `box` (of the map's size) of a window of windowWidth x windowHeight, and
 // the rest of the window is painted black whenever the window's size changes or it is
 // exposed. Returns at once.
-void scaledPutShow(const std::shared_ptr<const NearestMap>& map, const PutBox& box,
-                   int windowWidth, int windowHeight);
+void scaledPutShow(const std::shared_ptr<const NearestMap>& map, const PutBox& box, int windowWidth,
+                   int windowHeight);
 // Waits for the pictures handed over, ends the thread and gives back the connection and
 // the shared memory. Safe to call when not started.
 void scaledPutStop();

@@ -167,10 +167,10 @@ static void pushPlainPixelStore() {
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     for (GLenum alignment : {GL_PACK_ALIGNMENT, GL_UNPACK_ALIGNMENT})
         glPixelStorei(alignment, 4);
-    for (GLenum name : {GL_PACK_ROW_LENGTH, GL_PACK_SKIP_ROWS, GL_PACK_SKIP_PIXELS,
-                        GL_PACK_SWAP_BYTES, GL_PACK_LSB_FIRST, GL_UNPACK_ROW_LENGTH,
-                        GL_UNPACK_SKIP_ROWS, GL_UNPACK_SKIP_PIXELS, GL_UNPACK_SWAP_BYTES,
-                        GL_UNPACK_LSB_FIRST})
+    for (GLenum name :
+         {GL_PACK_ROW_LENGTH, GL_PACK_SKIP_ROWS, GL_PACK_SKIP_PIXELS, GL_PACK_SWAP_BYTES,
+          GL_PACK_LSB_FIRST, GL_UNPACK_ROW_LENGTH, GL_UNPACK_SKIP_ROWS, GL_UNPACK_SKIP_PIXELS,
+          GL_UNPACK_SWAP_BYTES, GL_UNPACK_LSB_FIRST})
         glPixelStorei(name, 0);
 }
 
@@ -216,8 +216,8 @@ bool learnScalingMap(NearestMap* map) {
     scaleAreaIntoBox(plan);
     std::vector<uint32_t> shown(size_t(plan.box.width) * plan.box.height);
     pushPlainPixelStore();
-    glReadPixels(plan.box.x, plan.box.y, plan.box.width, plan.box.height, GL_BGRA,
-                 GL_UNSIGNED_BYTE, shown.data());
+    glReadPixels(plan.box.x, plan.box.y, plan.box.width, plan.box.height, GL_BGRA, GL_UNSIGNED_BYTE,
+                 shown.data());
     glPopClientAttrib();
     return nearestMapFromShown(shown.data(), plan.box.width, plan.box.height, pictureWidth,
                                pictureHeight, map);
@@ -242,8 +242,7 @@ static bool scalingOnCpu(const PresentPlan& plan, bool mayLearn) {
         return true;
     if (!mayLearn) return false;
     NearestMap map;
-    if (!learnScalingMap(&map) || map.width != plan.box.width ||
-        map.height != plan.box.height) {
+    if (!learnScalingMap(&map) || map.width != plan.box.width || map.height != plan.box.height) {
         presenter.putRefusal = "its texture pass is no nearest-neighbour map";
         scaledPutStop();
         return false;
@@ -257,8 +256,8 @@ static bool scalingOnCpu(const PresentPlan& plan, bool mayLearn) {
 // Reads the area into the CPU's scaling, for presentShow to hand over.
 static void readAreaBack(const PresentPlan& plan) {
     pushPlainPixelStore();
-    glReadPixels(plan.area.x, plan.area.y, pictureWidth, pictureHeight, GL_BGRA,
-                 GL_UNSIGNED_BYTE, scaledPutSource());
+    glReadPixels(plan.area.x, plan.area.y, pictureWidth, pictureHeight, GL_BGRA, GL_UNSIGNED_BYTE,
+                 scaledPutSource());
     glPopClientAttrib();
     presenter.putPending = true;
 }

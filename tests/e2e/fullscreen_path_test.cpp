@@ -31,8 +31,8 @@ XServer startXvfb(int width, int height, const std::vector<std::string>& extra) 
     if (pipe(fds) != 0) return server;
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     const std::string fd = std::to_string(fds[1]);
-    std::vector<std::string> words = {"Xvfb",      "-displayfd", fd,    "-screen",  "0",
-                                      screen,      "-nolisten",  "tcp", "-noreset"};
+    std::vector<std::string> words = {"Xvfb", "-displayfd", fd,    "-screen", "0",
+                                      screen, "-nolisten",  "tcp", "-noreset"};
     words.insert(words.end(), extra.begin(), extra.end());
     pid_t pid = fork();
     if (pid == 0) {
@@ -87,12 +87,11 @@ Shown showHeld(int width, int height, const std::vector<std::string>& extra, flo
     EXPECT_TRUE(makeTestMp3(dir + "/tembrix2.mp3", 2.0));
     char still[32];
     snprintf(still, sizeof still, "SIGNALRED_STILL=%g", double(moment));
-    Child show = startProgram({SIGNALRED_PROGRAM}, dir,
-                              {"SDL_AUDIODRIVER=dummy", "DISPLAY=" + server.display,
-                               "SIGNALRED_STATS=1", still,
-                               "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"});
-    EXPECT_FALSE(waitForShowWindow(show, server.display, 60).empty())
-        << readFile(show.stderrPath);
+    Child show =
+        startProgram({SIGNALRED_PROGRAM}, dir,
+                     {"SDL_AUDIODRIVER=dummy", "DISPLAY=" + server.display, "SIGNALRED_STATS=1",
+                      still, "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"});
+    EXPECT_FALSE(waitForShowWindow(show, server.display, 60).empty()) << readFile(show.stderrPath);
     // The start-up (models, the scenes' warm-up) may take long on a busy machine.
     Picture previous;
     for (double end = seconds() + 120; seconds() < end && programRunning(show);) {

@@ -9,6 +9,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <gtest/gtest.h>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -45,8 +46,8 @@ std::vector<uint32_t> distinctPicture() {
     std::vector<uint32_t> picture(size_t(pictureWidth) * pictureHeight);
     for (uint32_t y = 0; y < uint32_t(pictureHeight); y++)
         for (uint32_t x = 0; x < uint32_t(pictureWidth); x++)
-            picture[y * pictureWidth + x] =
-                0xff000000u | (x & 0xff) << 16 | (y & 0xff) << 8 | (x >> 8) << 4 | (y >> 8) << 2 | 1;
+            picture[y * pictureWidth + x] = 0xff000000u | (x & 0xff) << 16 | (y & 0xff) << 8 |
+                                            (x >> 8) << 4 | (y >> 8) << 2 | 1;
     return picture;
 }
 
@@ -95,6 +96,82 @@ std::vector<uint32_t> scaledByGl(int width, int height) {
     std::vector<uint32_t> pixels(size_t(width) * height);
     glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
     return pixels;
+}
+
+// What a pass by `map` shows of the coordinate picture: rows from the bottom up.
+std::vector<uint32_t> shownBy(const NearestMap& map) {
+    std::vector<uint32_t> coordinates;
+    for (int y = 0; y < pictureHeight; y++)
+        for (int x = 0; x < pictureWidth; x++)
+            coordinates.push_back(coordinatePixel(x, y));
+    std::vector<uint32_t> topDown(size_t(map.width) * map.height);
+    scaleNearest(coordinates.data(), pictureWidth, map, topDown.data(), map.width);
+    std::vector<uint32_t> bottomUp;
+    for (int y = map.height - 1; y >= 0; y--)
+        bottomUp.insert(bottomUp.end(), topDown.begin() + size_t(y) * map.width,
+                        topDown.begin() + size_t(y + 1) * map.width);
+    return bottomUp;
+}
+
+TEST(NearestMap, ReadOffAPassItGivesBackTheMapThatMadeIt) {
+    NearestMap split = nearestMapByRule(1440, 1080, 640, 480);
+    split.columns[4] = 1; // a column rounded down on its boundary
+    split.rowRight[300] = split.rowLeft[300] + 1;
+    split.split[300] = 700;
+    for (const NearestMap& map :
+         {nearestMapByRule(1440, 1080, 640, 480), nearestMapByRule(800, 600, 640, 480), split}) {
+        NearestMap read;
+        ASSERT_TRUE(
+            nearestMapFromShown(shownBy(map).data(), map.width, map.height, 640, 480, &read));
+        EXPECT_EQ(read.columns, map.columns);
+        EXPECT_EQ(read.rowLeft, map.rowLeft);
+        EXPECT_EQ(read.rowRight, map.rowRight);
+        EXPECT_EQ(read.split, map.split);
+    }
+}
+
+TEST(NearestMap, APassThatIsNoSuchMapIsRefused) {
+    const NearestMap map = nearestMapByRule(800, 600, 640, 480);
+    // Sets the pixels of row `y` (from the bottom) from column `from` on to show picture
+    // row `row`, each in its right column.
+    auto showRow = [&map](std::vector<uint32_t>& shown, int y, int from, int row) {
+        for (int x = from; x < map.width; x++)
+            shown[size_t(y) * map.width + x] = coordinatePixel(map.columns[x], row);
+    };
+    struct Case {
+        const char* what;
+        void (*spoil)(std::vector<uint32_t>& shown, const NearestMap& map,
+                      const std::function<void(std::vector<uint32_t>&, int, int, int)>& showRow);
+    } cases[] = {
+        {"a column that differs from the row below",
+         [](std::vector<uint32_t>& shown, const NearestMap&, const auto&) {
+             shown[5 * 800 + 10] = coordinatePixel(11, 4);
+         }},
+        {"a second split in a row",
+         [](std::vector<uint32_t>& shown, const NearestMap&, const auto& showRow) {
+             showRow(shown, 7, 300, 100);
+             showRow(shown, 7, 500, 200);
+         }},
+        {"a column past the picture", [](std::vector<uint32_t>& shown, const NearestMap&,
+                                         const auto&) { shown[0] = coordinatePixel(640, 0); }},
+        {"a row past the picture", [](std::vector<uint32_t>& shown, const NearestMap&,
+                                      const auto& showRow) { showRow(shown, 599, 0, 480); }},
+    };
+    {
+        std::vector<uint32_t> shown = shownBy(map);
+        showRow(shown, 7, 300, 100);
+        NearestMap read;
+        EXPECT_TRUE(nearestMapFromShown(shown.data(), 800, 600, 640, 480, &read))
+            << "one split is a map";
+        EXPECT_EQ(read.split[600 - 1 - 7], 300);
+        EXPECT_EQ(read.rowRight[600 - 1 - 7], 100);
+    }
+    for (const Case& c : cases) {
+        std::vector<uint32_t> shown = shownBy(map);
+        c.spoil(shown, map, showRow);
+        NearestMap read;
+        EXPECT_FALSE(nearestMapFromShown(shown.data(), 800, 600, 640, 480, &read)) << c.what;
+    }
 }
 
 class NearestScaling : public ::testing::Test {
@@ -151,8 +228,8 @@ TEST_F(NearestScaling, TheCpuShowsTheBytesOfGlsPassInEveryBoxAndBar) {
             columns += map.columns[x] != rule.columns[x];
         for (int y = 0; y < box.height; y++)
             rows += map.rowLeft[y] != rule.rowLeft[y] || map.rowRight[y] != rule.rowRight[y];
-        printf("[ map      ] %dx%d: %d columns and %d rows off the exact rule\n", s.width,
-               s.height, columns, rows);
+        printf("[ map      ] %dx%d: %d columns and %d rows off the exact rule\n", s.width, s.height,
+               columns, rows);
     }
 }
 
