@@ -153,9 +153,16 @@ void takeEvents(Putter& p, bool wait) {
     if (ownError) p.failed = true;
 }
 
+// A server that has not reported a put done within five seconds (its report lost, the
+// errors of this connection no longer noted) is given up on: GL takes over.
 void waitForSegment(Putter& p, Segment& segment) {
-    while (segment.pending && !p.failed)
+    for (int round = 0; segment.pending && !p.failed; round++) {
+        if (round == 50) {
+            p.failed = true;
+            break;
+        }
         takeEvents(p, true);
+    }
 }
 
 // Images of the box's size, made anew when it changes (the old ones once the server is

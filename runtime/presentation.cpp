@@ -225,8 +225,8 @@ bool learnScalingMap(NearestMap* map) {
 
 // Whether the CPU scales this frame. Started at the first scaled frame; GL's map is
 // learned for each window size, which overwrites the area, so only before the frame is
-// drawn (`mayLearn`). False where the CPU cannot scale (the reason is kept) or, in a
-// floor frame, not yet for this size.
+// drawn (`mayLearn`). False where the CPU cannot scale (the reason is kept), at a size
+// whose pass is no such map, or, in a floor frame, not yet for this size.
 static bool scalingOnCpu(const PresentPlan& plan, bool mayLearn) {
     if (!presenter.putTried) {
         presenter.putTried = true;
@@ -237,20 +237,17 @@ static bool scalingOnCpu(const PresentPlan& plan, bool mayLearn) {
         presenter.putRefusal = "the window went away";
         return false;
     }
-    if (presenter.map && presenter.mapWindowWidth == presenter.windowWidth &&
-        presenter.mapWindowHeight == presenter.windowHeight)
-        return true;
+    const bool sameSize = presenter.mapWindowWidth == presenter.windowWidth &&
+                          presenter.mapWindowHeight == presenter.windowHeight;
+    if (sameSize) return presenter.map != nullptr;
     if (!mayLearn) return false;
     NearestMap map;
-    if (!learnScalingMap(&map) || map.width != plan.box.width || map.height != plan.box.height) {
-        presenter.putRefusal = "its texture pass is no nearest-neighbour map";
-        scaledPutStop();
-        return false;
-    }
-    presenter.map = std::make_shared<const NearestMap>(std::move(map));
+    const bool learned =
+        learnScalingMap(&map) && map.width == plan.box.width && map.height == plan.box.height;
+    presenter.map = learned ? std::make_shared<const NearestMap>(std::move(map)) : nullptr;
     presenter.mapWindowWidth = presenter.windowWidth;
     presenter.mapWindowHeight = presenter.windowHeight;
-    return true;
+    return learned;
 }
 
 // Reads the area into the CPU's scaling, for presentShow to hand over.
@@ -271,6 +268,7 @@ void presentFrame(void (*draw)()) {
         return;
     }
     const bool cpu = plan.mode == presentScaled && scalingOnCpu(plan, true);
+    if (plan.mode == presentScaled) presenter.lastScaledOnCpu = cpu;
     if (plan.mode == presentNative)
         clearBars(plan.box, presenter.windowWidth, presenter.windowHeight);
     // The scenes' clears and full-screen quads stay inside the area.
@@ -288,7 +286,9 @@ void presentFrame(void (*draw)()) {
 void presentFloorFrame() {
     const PresentPlan plan = planPresentation(presenter.windowWidth, presenter.windowHeight,
                                               presenter.native, presenter.areaAtTop);
-    if (plan.mode == presentScaled && scalingOnCpu(plan, false))
+    const bool cpu = plan.mode == presentScaled && scalingOnCpu(plan, false);
+    if (plan.mode == presentScaled) presenter.lastScaledOnCpu = cpu;
+    if (cpu)
         readAreaBack(plan);
     else if (plan.mode == presentScaled)
         scaleAreaIntoBox(plan);
@@ -311,8 +311,9 @@ void presentShow() {
 
 std::string presentScalingWay() {
     if (!presenter.putTried) return "";
-    if (presenter.putRefusal.empty()) return "scaled on the CPU and put through MIT-SHM";
-    return "scaled by GL (" + presenter.putRefusal + ")";
+    if (presenter.lastScaledOnCpu) return "scaled on the CPU and put through MIT-SHM";
+    if (!presenter.putRefusal.empty()) return "scaled by GL (" + presenter.putRefusal + ")";
+    return "scaled by GL (its pass at this size is no nearest-neighbour map)";
 }
 
 void presentStopScaling() {

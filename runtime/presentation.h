@@ -62,10 +62,12 @@ struct Presenter {
     bool putTried = false;
     std::string putRefusal;
     bool putPending = false; // this frame's picture is read back, waiting for presentShow
-    // GL's scaling pass as a map, for the window size it was learned at.
+    // GL's scaling pass as a map, for the window size it was learned at (none where
+    // the pass at that size is no such map).
     std::shared_ptr<const NearestMap> map;
     int mapWindowWidth = 0;
     int mapWindowHeight = 0;
+    bool lastScaledOnCpu = false; // how the latest scaled frame was scaled
 };
 
 extern Presenter presenter;
