@@ -174,6 +174,12 @@ static void pushPlainPixelStore() {
         glPixelStorei(name, 0);
 }
 
+// The browser's GL has no glDrawPixels, and no X window to put into.
+#ifdef __EMSCRIPTEN__
+bool learnScalingMap(NearestMap*) {
+    return false;
+}
+#else
 // 640 x 480 pixels, each naming its own column and row (from the bottom).
 static const std::vector<uint32_t>& coordinatePicture() {
     static std::vector<uint32_t> picture;
@@ -222,6 +228,7 @@ bool learnScalingMap(NearestMap* map) {
     return nearestMapFromShown(shown.data(), plan.box.width, plan.box.height, pictureWidth,
                                pictureHeight, map);
 }
+#endif
 
 // Whether the CPU scales this frame. Started at the first scaled frame; GL's map is
 // learned for each window size, which overwrites the area, so only before the frame is
