@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The CPU's nearest-neighbour scaling against GL's scaling pass: for every pixel of the
-// box the same picture pixel, so either way the screen shows the same bytes.
+// Nearest-neighbour maps read back from the passes that made them and refused where a
+// pass is none; and the CPU's scaling by the map of GL's own pass against that pass: for
+// every pixel of the box the same picture pixel, so either way the screen shows the same
+// bytes.
 #include "platform/nearestmap.h"
 #include "runtime/presentation.h"
 #include "tests/support/gl_context.h"
@@ -9,7 +11,6 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <gtest/gtest.h>
-#include <functional>
 #include <vector>
 
 namespace {
@@ -130,45 +131,47 @@ TEST(NearestMap, ReadOffAPassItGivesBackTheMapThatMadeIt) {
     }
 }
 
+// Sets the pixels of row `y` (from the bottom) from column `from` on to show picture row
+// `row`, each in its own column.
+void showRow(std::vector<uint32_t>& shown, const NearestMap& map, int y, int from, int row) {
+    for (int x = from; x < map.width; x++)
+        shown[size_t(y) * map.width + x] = coordinatePixel(map.columns[x], row);
+}
+
 TEST(NearestMap, APassThatIsNoSuchMapIsRefused) {
     const NearestMap map = nearestMapByRule(800, 600, 640, 480);
-    // Sets the pixels of row `y` (from the bottom) from column `from` on to show picture
-    // row `row`, each in its right column.
-    auto showRow = [&map](std::vector<uint32_t>& shown, int y, int from, int row) {
-        for (int x = from; x < map.width; x++)
-            shown[size_t(y) * map.width + x] = coordinatePixel(map.columns[x], row);
-    };
-    struct Case {
-        const char* what;
-        void (*spoil)(std::vector<uint32_t>& shown, const NearestMap& map,
-                      const std::function<void(std::vector<uint32_t>&, int, int, int)>& showRow);
-    } cases[] = {
-        {"a column that differs from the row below",
-         [](std::vector<uint32_t>& shown, const NearestMap&, const auto&) {
-             shown[5 * 800 + 10] = coordinatePixel(11, 4);
-         }},
-        {"a second split in a row",
-         [](std::vector<uint32_t>& shown, const NearestMap&, const auto& showRow) {
-             showRow(shown, 7, 300, 100);
-             showRow(shown, 7, 500, 200);
-         }},
-        {"a column past the picture", [](std::vector<uint32_t>& shown, const NearestMap&,
-                                         const auto&) { shown[0] = coordinatePixel(640, 0); }},
-        {"a row past the picture", [](std::vector<uint32_t>& shown, const NearestMap&,
-                                      const auto& showRow) { showRow(shown, 599, 0, 480); }},
-    };
     {
         std::vector<uint32_t> shown = shownBy(map);
-        showRow(shown, 7, 300, 100);
+        showRow(shown, map, 7, 300, 100);
         NearestMap read;
         EXPECT_TRUE(nearestMapFromShown(shown.data(), 800, 600, 640, 480, &read))
             << "one split is a map";
         EXPECT_EQ(read.split[600 - 1 - 7], 300);
         EXPECT_EQ(read.rowRight[600 - 1 - 7], 100);
     }
+    struct Case {
+        const char* what;
+        void (*spoil)(std::vector<uint32_t>& shown, const NearestMap& map);
+    } cases[] = {
+        {"a column that differs from the row below",
+         [](std::vector<uint32_t>& shown, const NearestMap&) {
+             shown[5 * 800 + 10] = coordinatePixel(11, 4);
+         }},
+        {"a second split in a row",
+         [](std::vector<uint32_t>& shown, const NearestMap& map) {
+             showRow(shown, map, 7, 300, 100);
+             showRow(shown, map, 7, 500, 200);
+         }},
+        {"a column past the picture",
+         [](std::vector<uint32_t>& shown, const NearestMap&) {
+             shown[0] = coordinatePixel(640, 0);
+         }},
+        {"a row past the picture", [](std::vector<uint32_t>& shown,
+                                      const NearestMap& map) { showRow(shown, map, 599, 0, 480); }},
+    };
     for (const Case& c : cases) {
         std::vector<uint32_t> shown = shownBy(map);
-        c.spoil(shown, map, showRow);
+        c.spoil(shown, map);
         NearestMap read;
         EXPECT_FALSE(nearestMapFromShown(shown.data(), 800, 600, 640, 480, &read)) << c.what;
     }
