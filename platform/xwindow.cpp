@@ -26,6 +26,7 @@ bool displayIsXwayland() {
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -86,7 +87,14 @@ void ignoreDisplayErrors() {
 static void (*displayLost)() = nullptr;
 
 // `displayLost` ends the process; were it to return, Xlib ends it after this handler.
+// Connections used by two threads (runtime's scaled picture has its own) may both break
+// at once: the first one reports, the other waits for the end it brings.
+static std::atomic_flag lossReported = ATOMIC_FLAG_INIT;
+
 static int onIoError(Display*) {
+    if (lossReported.test_and_set())
+        for (;;)
+            pause();
     if (displayLost) displayLost();
     return 0;
 }
@@ -109,7 +117,12 @@ static bool serverGone(int milliseconds) {
 // crash and a core.
 static void onFault(int) {
     int saved = errno;
-    if (serverGone(300) && displayLost) displayLost();
+    if (serverGone(300) && displayLost) {
+        if (lossReported.test_and_set())
+            for (;;)
+                pause();
+        displayLost();
+    }
     errno = saved;
 }
 

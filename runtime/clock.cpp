@@ -7,10 +7,25 @@
 #include "platform/counter.h"
 #include "runtime/runstate.h"
 
+#include <cstdlib>
+
 // Seconds a minute times beats a unit: 960.
 static const float beatsPerUnitTimesSixty = float(scriptBeatsPerUnit * 60);
 
+// SIGNALRED_STILL=UNITS, a moment of the show from 0 to its end: the time every reading
+// gives (the music plays on, ESC ends), so two runs show the same picture byte for byte;
+// negative when not set or not such a number.
+static double stillMoment() {
+    const char* setting = getenv("SIGNALRED_STILL");
+    if (!setting || !*setting) return -1;
+    char* end = nullptr;
+    const double units = strtod(setting, &end);
+    return *end == '\0' && units >= 0 && units < double(scriptEnd) ? units : -1;
+}
+
 double demoClock() {
+    static const double still = stillMoment();
+    if (still >= 0) return still;
     DemoClock& clock = showRun.clock;
     if (clock.lastCounter == 0) {
         clock.counterFrequency = performanceFrequency();

@@ -19,5 +19,6 @@ struct DemoClock {
 
 // Adds the time since the previous call to showRun.clock's running sum and returns
 // skipCount + the sum. The first call starts the clock at (very nearly) 0; a gap
-// between calls is added in full.
+// between calls is added in full. With SIGNALRED_STILL=UNITS in the environment (a
+// number from 0 to the show's end) every call returns that moment instead.
 double demoClock();

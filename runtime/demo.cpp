@@ -194,7 +194,7 @@ void onDisplay() {
     presentFrame(drawShownFrame);
     if (showState.fault.failed) endWithShowFault();
     printShowNotices();
-    glutSwapBuffers();
+    presentShow();
     liveStatsFrameShown(showRun.clock.demoTime);
 }
 

@@ -38,6 +38,7 @@ std::string frameStatsReport(const FrameStats& stats) {
     snprintf(header, sizeof header, "signalred: frame statistics, %d x %d window, %s\n",
              stats.windowWidth, stats.windowHeight, stats.mode.c_str());
     std::string report = header;
+    if (!stats.way.empty()) report += "signalred: " + stats.way + "\n";
     report += "segment                   frames  mean fps  worst ms\n";
     for (int i = 0; i < statsSegmentCount; i++) {
         if (stats.segments[i].frames == 0) continue;

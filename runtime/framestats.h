@@ -22,6 +22,7 @@ struct FrameStats {
     int windowWidth = 0; // window size and the way frames reach it, for the header
     int windowHeight = 0;
     std::string mode;
+    std::string way; // how a scaled picture reaches the window; empty when not told
 };
 
 // Index of the part holding `time`; -1 outside the show.
@@ -32,6 +33,6 @@ void frameStatsAdd(FrameStats& stats, float time, double seconds);
 void segmentTimesAdd(SegmentTimes& times, double seconds);
 // Mean frames per second of a tally; 0 when it is empty.
 double segmentFps(const SegmentTimes& times);
-// The report printed at exit: a header line, one line per stretch that has frames,
-// the whole show and, when measured, the floor.
+// The report printed at exit: a header line, the way the scaling is done when told, one
+// line per stretch that has frames, the whole show and, when measured, the floor.
 std::string frameStatsReport(const FrameStats& stats);

@@ -34,7 +34,7 @@ static void measureFloor() {
     int64_t previous = 0;
     for (int i = 0; i <= floorFrames; i++) {
         presentFloorFrame();
-        glutSwapBuffers();
+        presentShow();
         int64_t now = performanceCounter();
         // The first swap only starts the measurement.
         if (previous != 0) segmentTimesAdd(stats.floor, secondsBetween(previous, now));
@@ -62,6 +62,7 @@ static void report(int status) {
     stats.windowWidth = presenter.windowWidth;
     stats.windowHeight = presenter.windowHeight;
     stats.mode = modeName(plan);
+    if (plan.mode == presentScaled) stats.way = presentScalingWay();
     // Only after the script's own end, while nothing waits: ESC, a signal or a closed
     // window ask for a quick end, and the floor stops at once when one comes during it.
     // Drawn directly, a frame adds nothing to the scenes' work: no floor to measure.

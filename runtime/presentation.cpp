@@ -1,12 +1,22 @@
 // SPDX-License-Identifier: MIT
-// The 4:3 box and the three ways a frame reaches the window. The scaled way copies the
-// 640 x 480 area into a texture and draws it once as a nearest-neighbour quad.
+// The 4:3 box and the three ways a frame reaches the window. The scaled way reads the
+// 640 x 480 area back for the CPU's scaling into the window (platform/scaledput), or,
+// where the X server does not allow that, copies it into a texture and draws it once as
+// a nearest-neighbour quad; both give the same pixels.
 #include "runtime/presentation.h"
 
 #include "core/render.h"
+#include "platform/scaledput.h"
 
+#include <GL/freeglut.h>
 #include <GL/gl.h>
 #include <cstdint>
+#include <memory>
+#include <vector>
+
+#ifndef GL_BGRA
+#define GL_BGRA 0x80E1
+#endif
 
 Presenter presenter;
 
@@ -48,8 +58,7 @@ PresentPlan planPresentation(int width, int height, bool native, bool areaAtTop)
 }
 
 int pictureColumnOf(int boxX, int boxWidth, int pictureSize) {
-    // floor((boxX + 0.5) * pictureSize / boxWidth), the texel a pixel centre samples.
-    return int((int64_t(2 * boxX + 1) * pictureSize) / (int64_t(2) * boxWidth));
+    return nearestIndexOf(boxX, boxWidth, pictureSize);
 }
 
 static void useArea(const ScreenBox& area) {
@@ -153,6 +162,110 @@ static void scaleAreaIntoBox(const PresentPlan& plan) {
     popAllAttributes();
 }
 
+// Pixel transfers of whole 32-bit pixels with no padding, whatever the caller set.
+static void pushPlainPixelStore() {
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    for (GLenum alignment : {GL_PACK_ALIGNMENT, GL_UNPACK_ALIGNMENT})
+        glPixelStorei(alignment, 4);
+    for (GLenum name :
+         {GL_PACK_ROW_LENGTH, GL_PACK_SKIP_ROWS, GL_PACK_SKIP_PIXELS, GL_PACK_SWAP_BYTES,
+          GL_PACK_LSB_FIRST, GL_UNPACK_ROW_LENGTH, GL_UNPACK_SKIP_ROWS, GL_UNPACK_SKIP_PIXELS,
+          GL_UNPACK_SWAP_BYTES, GL_UNPACK_LSB_FIRST})
+        glPixelStorei(name, 0);
+}
+
+// The browser's GL has no glDrawPixels, and no X window to put into.
+#ifdef __EMSCRIPTEN__
+bool learnScalingMap(NearestMap*) {
+    return false;
+}
+#else
+// 640 x 480 pixels, each naming its own column and row (from the bottom).
+static const std::vector<uint32_t>& coordinatePicture() {
+    static std::vector<uint32_t> picture;
+    if (picture.empty())
+        for (int y = 0; y < pictureHeight; y++)
+            for (int x = 0; x < pictureWidth; x++)
+                picture.push_back(coordinatePixel(x, y));
+    return picture;
+}
+
+bool learnScalingMap(NearestMap* map) {
+    const PresentPlan plan = planPresentation(presenter.windowWidth, presenter.windowHeight,
+                                              presenter.native, presenter.areaAtTop);
+    if (plan.mode != presentScaled) return false;
+    pushAllAttributes();
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_FOG);
+    glDisable(GL_DITHER);
+    glDisable(GL_COLOR_LOGIC_OP);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glPixelZoom(1, 1);
+    useArea(plan.area);
+    glEnable(GL_SCISSOR_TEST);
+    pushIdentity(GL_PROJECTION);
+    pushIdentity(GL_MODELVIEW);
+    glRasterPos2f(-1, -1);
+    pushPlainPixelStore();
+    glDrawPixels(pictureWidth, pictureHeight, GL_BGRA, GL_UNSIGNED_BYTE,
+                 coordinatePicture().data());
+    glPopClientAttrib();
+    popMatrix(GL_PROJECTION);
+    popMatrix(GL_MODELVIEW);
+    popAllAttributes();
+
+    scaleAreaIntoBox(plan);
+    std::vector<uint32_t> shown(size_t(plan.box.width) * plan.box.height);
+    pushPlainPixelStore();
+    glReadPixels(plan.box.x, plan.box.y, plan.box.width, plan.box.height, GL_BGRA, GL_UNSIGNED_BYTE,
+                 shown.data());
+    glPopClientAttrib();
+    return nearestMapFromShown(shown.data(), plan.box.width, plan.box.height, pictureWidth,
+                               pictureHeight, map);
+}
+#endif
+
+// Whether the CPU scales this frame. Started at the first scaled frame; GL's map is
+// learned for each window size, which overwrites the area, so only before the frame is
+// drawn (`mayLearn`). False where the CPU cannot scale (the reason is kept), at a size
+// whose pass is no such map, or, in a floor frame, not yet for this size.
+static bool scalingOnCpu(const PresentPlan& plan, bool mayLearn) {
+    if (!presenter.putTried) {
+        presenter.putTried = true;
+        if (!scaledPutStart(pictureWidth, pictureHeight, &presenter.putRefusal)) return false;
+    }
+    if (!presenter.putRefusal.empty()) return false;
+    if (!scaledPutActive()) {
+        presenter.putRefusal = "the window went away";
+        return false;
+    }
+    const bool sameSize = presenter.mapWindowWidth == presenter.windowWidth &&
+                          presenter.mapWindowHeight == presenter.windowHeight;
+    if (sameSize) return presenter.map != nullptr;
+    if (!mayLearn) return false;
+    NearestMap map;
+    const bool learned =
+        learnScalingMap(&map) && map.width == plan.box.width && map.height == plan.box.height;
+    presenter.map = learned ? std::make_shared<const NearestMap>(std::move(map)) : nullptr;
+    presenter.mapWindowWidth = presenter.windowWidth;
+    presenter.mapWindowHeight = presenter.windowHeight;
+    return learned;
+}
+
+// Reads the area into the CPU's scaling, for presentShow to hand over.
+static void readAreaBack(const PresentPlan& plan) {
+    pushPlainPixelStore();
+    glReadPixels(plan.area.x, plan.area.y, pictureWidth, pictureHeight, GL_BGRA, GL_UNSIGNED_BYTE,
+                 scaledPutSource());
+    glPopClientAttrib();
+    presenter.putPending = true;
+}
+
 void presentFrame(void (*draw)()) {
     const PresentPlan plan = planPresentation(presenter.windowWidth, presenter.windowHeight,
                                               presenter.native, presenter.areaAtTop);
@@ -161,6 +274,8 @@ void presentFrame(void (*draw)()) {
         draw();
         return;
     }
+    const bool cpu = plan.mode == presentScaled && scalingOnCpu(plan, true);
+    if (plan.mode == presentScaled) presenter.lastScaledOnCpu = cpu;
     if (plan.mode == presentNative)
         clearBars(plan.box, presenter.windowWidth, presenter.windowHeight);
     // The scenes' clears and full-screen quads stay inside the area.
@@ -168,16 +283,48 @@ void presentFrame(void (*draw)()) {
     glEnable(GL_SCISSOR_TEST);
     draw();
     glDisable(GL_SCISSOR_TEST);
-    if (plan.mode == presentScaled) scaleAreaIntoBox(plan);
+    if (plan.mode != presentScaled) return;
+    if (cpu)
+        readAreaBack(plan);
+    else
+        scaleAreaIntoBox(plan);
 }
 
 void presentFloorFrame() {
     const PresentPlan plan = planPresentation(presenter.windowWidth, presenter.windowHeight,
                                               presenter.native, presenter.areaAtTop);
-    if (plan.mode == presentScaled)
+    const bool cpu = plan.mode == presentScaled && scalingOnCpu(plan, false);
+    if (plan.mode == presentScaled) presenter.lastScaledOnCpu = cpu;
+    if (cpu)
+        readAreaBack(plan);
+    else if (plan.mode == presentScaled)
         scaleAreaIntoBox(plan);
     else if (plan.mode == presentNative)
         clearBars(plan.box, presenter.windowWidth, presenter.windowHeight);
+}
+
+void presentShow() {
+    if (!presenter.putPending) {
+        glutSwapBuffers();
+        return;
+    }
+    presenter.putPending = false;
+    const ScreenBox box = aspectBox(presenter.windowWidth, presenter.windowHeight);
+    // X counts rows from the top.
+    const PutBox shown = {box.x, presenter.windowHeight - box.y - box.height, box.width,
+                          box.height};
+    scaledPutShow(presenter.map, shown, presenter.windowWidth, presenter.windowHeight);
+}
+
+std::string presentScalingWay() {
+    if (!presenter.putTried) return "";
+    if (presenter.lastScaledOnCpu) return "scaled on the CPU and put through MIT-SHM";
+    if (!presenter.putRefusal.empty()) return "scaled by GL (" + presenter.putRefusal + ")";
+    return "scaled by GL (its pass at this size is no nearest-neighbour map)";
+}
+
+void presentStopScaling() {
+    scaledPutStop();
 }
 
 void presentRelease() {

@@ -2,6 +2,10 @@
 // How a frame reaches a window of any size: the show's 640 x 480 picture shown in the
 // largest centred 4:3 box of the window, with black bars around it.
 #pragma once
+#include "platform/nearestmap.h"
+
+#include <memory>
+#include <string>
 
 // A rectangle in GL window coordinates (pixels, origin at the bottom-left corner).
 struct ScreenBox {
@@ -17,7 +21,9 @@ constexpr int pictureHeight = 480;
 
 enum PresentMode {
     presentDirect, // the window is 640 x 480: the frame is drawn straight into it
-    presentScaled, // drawn at 640 x 480 in a corner of the back buffer, then scaled into the box
+    presentScaled, // drawn at 640 x 480 in a corner of the back buffer, then scaled into the box:
+                   // read back and scaled on the CPU into the window (platform/scaledput)
+                   // where the X server allows, else by GL's texture pass; the same pixels
     presentNative, // drawn at the box's own size inside the box
 };
 
@@ -52,16 +58,40 @@ struct Presenter {
     bool native = false;
     bool areaAtTop = true;
     unsigned texture = 0; // holds the 640 x 480 picture between drawing and scaling
+    // The CPU's scaling: tried at the first scaled frame; why it is not used, when not.
+    bool putTried = false;
+    std::string putRefusal;
+    bool putPending = false; // this frame's picture is read back, waiting for presentShow
+    // GL's scaling pass as a map, for the window size it was learned at (none where
+    // the pass at that size is no such map).
+    std::shared_ptr<const NearestMap> map;
+    int mapWindowWidth = 0;
+    int mapWindowHeight = 0;
+    bool lastScaledOnCpu = false; // how the latest scaled frame was scaled
 };
 
 extern Presenter presenter;
 
 // Draws one frame through `draw` (which must not change the viewport or the scissor
 // outside its own attribute pushes) according to the plan for the presenter's window
-// size, leaving the back buffer ready to swap. Needs a current GL context.
+// size, leaving it ready for presentShow. Needs a current GL context.
 void presentFrame(void (*draw)());
 // Scales whatever the 640 x 480 area holds into the box again, with black bars: the
 // work a frame adds to the scenes in the scaled mode (a plain clear in the others).
 void presentFloorFrame();
+// Runs GL's scaling pass over a picture of coordinates in the current framebuffer (for
+// the presenter's window size, in the scaled mode; the area and the box are overwritten)
+// and reads off which picture pixel each box pixel shows, so the CPU's scaling repeats
+// the pass exactly. False when the pass follows no such map (or the mode is not scaled).
+bool learnScalingMap(NearestMap* map);
+// Shows the frame presentFrame or presentFloorFrame made: hands the read-back picture
+// to the CPU's scaling, or swaps the GL window's buffers.
+void presentShow();
+// How the scaled mode's frames reach the window, for the statistics; empty before the
+// first scaled frame.
+std::string presentScalingWay();
+// Waits until the X server has every picture handed to the CPU's scaling and ends it:
+// before the window goes. Does nothing when it was not used.
+void presentStopScaling();
 // Releases the presenter's texture (the context must be current).
 void presentRelease();

@@ -5,6 +5,7 @@
 
 #include "platform/audio.h"
 #include "platform/xwindow.h"
+#include "runtime/presentation.h"
 #include "runtime/runstate.h"
 #include "runtime/signals.h"
 
@@ -24,6 +25,7 @@ void endShowWith(int status) {
     if (leaving.endingHook) leaving.endingHook(status);
     if (status == 0 && pendingStopSignal() != 0) status = stopSignalStatus(pendingStopSignal());
     audioFree();
+    presentStopScaling();
     if (leaving.gameModeActive)
         leaveGameMode();
     else if (leaving.windowId != 0)
