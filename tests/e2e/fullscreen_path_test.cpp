@@ -23,46 +23,6 @@ double seconds() {
     return ts.tv_sec + ts.tv_nsec * 1e-9;
 }
 
-// Xvfb with one width x height x 24 screen and `extra` arguments; display empty when it
-// did not start.
-XServer startXvfb(int width, int height, const std::vector<std::string>& extra) {
-    XServer server;
-    int fds[2];
-    if (pipe(fds) != 0) return server;
-    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    const std::string fd = std::to_string(fds[1]);
-    std::vector<std::string> words = {"Xvfb", "-displayfd", fd,    "-screen", "0",
-                                      screen, "-nolisten",  "tcp", "-noreset"};
-    words.insert(words.end(), extra.begin(), extra.end());
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(null, 1);
-        dup2(null, 2);
-        std::vector<char*> argv;
-        for (std::string& word : words)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
-        execvp("Xvfb", argv.data());
-        _exit(127);
-    }
-    close(fds[1]);
-    server.pid = pid;
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    close(fds[0]);
-    if (number.empty()) {
-        stopXServer(server);
-        return server;
-    }
-    server.display = ":" + number;
-    return server;
-}
-
 bool allBlack(const Picture& picture) {
     for (unsigned char value : picture.pixels)
         if (value != 0) return false;
@@ -79,7 +39,7 @@ struct Shown {
 
 Shown showHeld(int width, int height, const std::vector<std::string>& extra, float moment) {
     Shown shown;
-    XServer server = startXvfb(width, height, extra);
+    XServer server = startXServer(width, height, extra);
     EXPECT_FALSE(server.display.empty()) << "Xvfb did not start";
     if (server.display.empty()) return shown;
     const std::string dir = makeTempDir();

@@ -34,11 +34,15 @@ XServer startXServer() {
     return startXServer(1024, 768);
 }
 
-XServer startXServer(int width, int height) {
+XServer startXServer(int width, int height, const std::vector<std::string>& extra) {
     XServer server;
-    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     int fds[2];
     if (pipe(fds) != 0) return server;
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    const std::string fd = std::to_string(fds[1]);
+    std::vector<std::string> words = {"Xvfb", "-displayfd", fd,    "-screen", "0",
+                                      screen, "-nolisten",  "tcp", "-noreset"};
+    words.insert(words.end(), extra.begin(), extra.end());
     pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
@@ -46,9 +50,11 @@ XServer startXServer(int width, int height) {
         dup2(null, 0);
         dup2(null, 1);
         dup2(null, 2);
-        std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-               "-nolisten", "tcp", "-noreset", (char*)nullptr);
+        std::vector<char*> argv;
+        for (std::string& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        execvp("Xvfb", argv.data());
         _exit(127);
     }
     close(fds[1]);

@@ -13,8 +13,9 @@ struct XServer {
 
 // Starts Xvfb with one 1024 x 768 x 24 screen; waits until it accepts clients.
 XServer startXServer();
-// The same with a width x height x 24 screen.
-XServer startXServer(int width, int height);
+// The same with a width x height x 24 screen and `extra` arguments for Xvfb (for example
+// "-extension", "MIT-SHM").
+XServer startXServer(int width, int height, const std::vector<std::string>& extra = {});
 void stopXServer(XServer& server);
 
 // A started program.

@@ -167,13 +167,7 @@ const char* const startNames[] = {"distinct state", "moved modelview", "capabili
 
 class DrawingPass : public ::testing::TestWithParam<Pass> {
   protected:
-    // The show's own four models, whatever other tests of this process loaded before.
-    static void SetUpTestSuite() {
-        requireGlContext();
-        loadModelsReset();
-        showState.creationBudget = 100000;
-        ASSERT_EQ(loadModels(SIGNALRED_SOURCE_DIR "/assets").verdict, modelsLoaded);
-    }
+    static void SetUpTestSuite() { requireShowModels(); }
     void SetUp() override {
         requireGlContext();
         startAsTheShow();

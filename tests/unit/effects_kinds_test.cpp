@@ -54,13 +54,7 @@ TEST(Kinds, TheShowsTablesCoverEveryKindTheScriptNames) {
 
 class KindsDrawn : public ::testing::Test {
   protected:
-    // The show's own four models, whatever other tests of this process loaded before.
-    static void SetUpTestSuite() {
-        requireGlContext();
-        loadModelsReset();
-        showState.creationBudget = 100000;
-        ASSERT_EQ(loadModels(SIGNALRED_SOURCE_DIR "/assets").verdict, modelsLoaded);
-    }
+    static void SetUpTestSuite() { requireShowModels(); }
     void SetUp() override {
         requireGlContext();
         saved = showState;

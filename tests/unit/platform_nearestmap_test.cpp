@@ -7,38 +7,12 @@
 #include "runtime/presentation.h"
 #include "tests/support/gl_context.h"
 
-#include <EGL/egl.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <gtest/gtest.h>
 #include <vector>
 
 namespace {
-
-PFNGLGENFRAMEBUFFERSPROC genFramebuffers;
-PFNGLBINDFRAMEBUFFERPROC bindFramebuffer;
-PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers;
-PFNGLGENRENDERBUFFERSPROC genRenderbuffers;
-PFNGLBINDRENDERBUFFERPROC bindRenderbuffer;
-PFNGLDELETERENDERBUFFERSPROC deleteRenderbuffers;
-PFNGLRENDERBUFFERSTORAGEPROC renderbufferStorage;
-PFNGLFRAMEBUFFERRENDERBUFFERPROC framebufferRenderbuffer;
-
-template <typename T> bool load(T& function, const char* name) {
-    function = reinterpret_cast<T>(eglGetProcAddress(name));
-    return function != nullptr;
-}
-
-bool loadFramebufferFunctions() {
-    return load(genFramebuffers, "glGenFramebuffers") &&
-           load(bindFramebuffer, "glBindFramebuffer") &&
-           load(deleteFramebuffers, "glDeleteFramebuffers") &&
-           load(genRenderbuffers, "glGenRenderbuffers") &&
-           load(bindRenderbuffer, "glBindRenderbuffer") &&
-           load(deleteRenderbuffers, "glDeleteRenderbuffers") &&
-           load(renderbufferStorage, "glRenderbufferStorage") &&
-           load(framebufferRenderbuffer, "glFramebufferRenderbuffer");
-}
 
 // Every pixel of the 640 x 480 picture different from every other, in each channel's
 // low bits too: red the column's low byte, green the row's, blue their high bits and a
@@ -64,29 +38,14 @@ void drawPicture() {
     glDrawPixels(pictureWidth, pictureHeight, GL_BGRA, GL_UNSIGNED_BYTE, picture.data());
 }
 
-// A width x height framebuffer object, bound and filled with a stray colour (so a bar
-// left uncleared shows) for its lifetime, and the presenter set to its size.
-struct Target {
-    GLuint framebuffer = 0, color = 0;
-    Target(int width, int height) {
-        genFramebuffers(1, &framebuffer);
-        bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        genRenderbuffers(1, &color);
-        bindRenderbuffer(GL_RENDERBUFFER, color);
-        renderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-        framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-        glClearColor(0.2f, 0.6f, 0.4f, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glClearColor(0, 0, 0, 0);
+// A width x height target for the presenter: bound and stray-coloured for its lifetime,
+// the presenter set to its size.
+struct Target : OffscreenTarget {
+    Target(int width, int height) : OffscreenTarget(width, height) {
         presenter.windowWidth = width;
         presenter.windowHeight = height;
         presenter.native = false;
         presenter.areaAtTop = false; // an off-screen framebuffer stores its bottom row first
-    }
-    ~Target() {
-        bindFramebuffer(GL_FRAMEBUFFER, 0);
-        deleteRenderbuffers(1, &color);
-        deleteFramebuffers(1, &framebuffer);
     }
 };
 
@@ -181,7 +140,7 @@ class NearestScaling : public ::testing::Test {
   protected:
     void SetUp() override {
         requireGlContext();
-        ASSERT_TRUE(loadFramebufferFunctions()) << "no framebuffer objects";
+        ASSERT_TRUE(offscreenTargetsAvailable()) << "no framebuffer objects";
         saved = presenter;
     }
     void TearDown() override {

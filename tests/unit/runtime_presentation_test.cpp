@@ -5,7 +5,6 @@
 #include "offline/stills.h"
 #include "tests/support/gl_context.h"
 
-#include <EGL/egl.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <gtest/gtest.h>
@@ -86,69 +85,6 @@ TEST(PresentPlan, NearestColumnCoversEveryPictureColumnInOrder) {
     }
 }
 
-// A framebuffer object of any size on the shared headless context.
-struct OffscreenTarget {
-    GLuint framebuffer = 0, color = 0, depth = 0;
-    int width = 0, height = 0;
-};
-
-PFNGLGENFRAMEBUFFERSPROC genFramebuffers;
-PFNGLBINDFRAMEBUFFERPROC bindFramebuffer;
-PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers;
-PFNGLGENRENDERBUFFERSPROC genRenderbuffers;
-PFNGLBINDRENDERBUFFERPROC bindRenderbuffer;
-PFNGLDELETERENDERBUFFERSPROC deleteRenderbuffers;
-PFNGLRENDERBUFFERSTORAGEPROC renderbufferStorage;
-PFNGLFRAMEBUFFERRENDERBUFFERPROC framebufferRenderbuffer;
-PFNGLCHECKFRAMEBUFFERSTATUSPROC checkFramebufferStatus;
-
-template <typename T> void load(T& function, const char* name) {
-    function = reinterpret_cast<T>(eglGetProcAddress(name));
-}
-
-bool loadFramebufferFunctions() {
-    load(genFramebuffers, "glGenFramebuffers");
-    load(bindFramebuffer, "glBindFramebuffer");
-    load(deleteFramebuffers, "glDeleteFramebuffers");
-    load(genRenderbuffers, "glGenRenderbuffers");
-    load(bindRenderbuffer, "glBindRenderbuffer");
-    load(deleteRenderbuffers, "glDeleteRenderbuffers");
-    load(renderbufferStorage, "glRenderbufferStorage");
-    load(framebufferRenderbuffer, "glFramebufferRenderbuffer");
-    load(checkFramebufferStatus, "glCheckFramebufferStatus");
-    return genFramebuffers && bindFramebuffer && deleteFramebuffers && genRenderbuffers &&
-           bindRenderbuffer && deleteRenderbuffers && renderbufferStorage &&
-           framebufferRenderbuffer && checkFramebufferStatus;
-}
-
-OffscreenTarget makeTarget(int width, int height) {
-    OffscreenTarget target;
-    target.width = width;
-    target.height = height;
-    genFramebuffers(1, &target.framebuffer);
-    bindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
-    genRenderbuffers(1, &target.color);
-    bindRenderbuffer(GL_RENDERBUFFER, target.color);
-    renderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-    framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, target.color);
-    genRenderbuffers(1, &target.depth);
-    bindRenderbuffer(GL_RENDERBUFFER, target.depth);
-    renderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
-    framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, target.depth);
-    // Stray colour in the whole buffer, so a bar that is not cleared shows.
-    glClearColor(0.2f, 0.6f, 0.4f, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glClearColor(0, 0, 0, 0);
-    return target;
-}
-
-void releaseTarget(OffscreenTarget& target) {
-    bindFramebuffer(GL_FRAMEBUFFER, 0);
-    deleteRenderbuffers(1, &target.color);
-    deleteRenderbuffers(1, &target.depth);
-    deleteFramebuffers(1, &target.framebuffer);
-}
-
 // RGB rows from the bottom up, as GL stores them.
 std::vector<unsigned char> readTarget(const OffscreenTarget& target) {
     std::vector<unsigned char> pixels(size_t(target.width) * target.height * 3);
@@ -168,7 +104,7 @@ class ScaledPicture : public ::testing::Test {
   protected:
     void SetUp() override {
         requireGlContext();
-        ASSERT_TRUE(loadFramebufferFunctions()) << "no framebuffer objects";
+        ASSERT_TRUE(offscreenTargetsAvailable()) << "no framebuffer objects";
         ASSERT_EQ(0, chdir(SIGNALRED_SOURCE_DIR "/assets")) << "no assets folder";
         stillsStartUp(640, 480);
         saved = presenter;
@@ -176,13 +112,12 @@ class ScaledPicture : public ::testing::Test {
     void TearDown() override {
         presentRelease();
         presenter = saved;
-        bindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, 640, 480);
     }
 
     // The frame at `time` presented in a width x height target.
     std::vector<unsigned char> present(int width, int height, float time, bool native) {
-        OffscreenTarget target = makeTarget(width, height);
+        OffscreenTarget target(width, height);
         presenter.windowWidth = width;
         presenter.windowHeight = height;
         presenter.native = native;
@@ -191,9 +126,7 @@ class ScaledPicture : public ::testing::Test {
         frameTime = time;
         presentFrame(drawStill);
         glFinish();
-        std::vector<unsigned char> pixels = readTarget(target);
-        releaseTarget(target);
-        return pixels;
+        return readTarget(target);
     }
 
     Presenter saved;
