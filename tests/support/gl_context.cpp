@@ -5,6 +5,7 @@
 #include "core/state.h"
 #include "geometry/models.h"
 #include "platform/headless.h"
+#include "tests/support/frame.h"
 
 #include <EGL/egl.h>
 #include <GL/gl.h>
@@ -70,4 +71,19 @@ void requireShowModels() {
     loadModelsReset();
     showState.creationBudget = 100000;
     ASSERT_EQ(loadModels(SIGNALRED_SOURCE_DIR "/assets").verdict, modelsLoaded);
+}
+
+void beginDrawingPass() {
+    requireGlContext();
+    startAsTheShow();
+    showState.creationBudget = 100000;
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+}
+
+void endDrawingPass() {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glPopAttrib();
 }

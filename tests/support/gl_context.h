@@ -31,3 +31,10 @@ class OffscreenTarget {
 // context whatever other tests of this process loaded before; leaves the creation budget
 // at 100000. Fails the calling test when they do not load.
 void requireShowModels();
+
+// Around a test's drawing on the show's models: begin makes the shared context current,
+// starts the show's state afresh with a creation budget of 100000 and pushes every GL
+// attribute; end sets both matrices back to identity and pops, so later tests of the
+// process find OpenGL's initial state again.
+void beginDrawingPass();
+void endDrawingPass();

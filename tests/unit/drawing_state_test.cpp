@@ -168,20 +168,8 @@ const char* const startNames[] = {"distinct state", "moved modelview", "capabili
 class DrawingPass : public ::testing::TestWithParam<Pass> {
   protected:
     static void SetUpTestSuite() { requireShowModels(); }
-    void SetUp() override {
-        requireGlContext();
-        startAsTheShow();
-        showState.creationBudget = 100000;
-        glPushAttrib(GL_ALL_ATTRIB_BITS);
-    }
-    // Later tests of this process find OpenGL's initial state again.
-    void TearDown() override {
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glPopAttrib();
-    }
+    void SetUp() override { beginDrawingPass(); }
+    void TearDown() override { endDrawingPass(); }
 };
 
 TEST_P(DrawingPass, LeavesTheGlStateAsFound) {

@@ -56,11 +56,8 @@ class KindsDrawn : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { requireShowModels(); }
     void SetUp() override {
-        requireGlContext();
         saved = showState;
-        startAsTheShow();
-        showState.creationBudget = 100000;
-        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        beginDrawingPass();
         // Every texture made, so that no first use draws from the generator below.
         for (int s = 0; s < sceneFourInTurn; s++)
             sceneKinds[s].draw(testFrame(26.3f), 0.0f);
@@ -68,11 +65,7 @@ class KindsDrawn : public ::testing::Test {
     }
     // Later tests of this process find OpenGL's initial state and the show's state again.
     void TearDown() override {
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glPopAttrib();
+        endDrawingPass();
         showState = saved;
     }
     ShowState saved;
