@@ -1,33 +1,38 @@
 // SPDX-License-Identifier: MIT
 // Display lists of indexed triangles for the compatibility layer: each glDrawElements
-// is kept as plain triangles in an interleaved vertex buffer, lit with one normal per
+// is kept as indexed triangles in interleaved vertex buffers, lit with one normal per
 // triangle under GL_FLAT and given sphere-map coordinates per vertex.
 #define GL_GLEXT_PROTOTYPES
 #include "web/glstate.h"
+#include "web/vertexshare.h"
 
 #include <GL/glext.h>
 
 #include <cmath>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
-// Floats per drawn vertex: position xyz, normal xyz, texture st.
-static const int vertexFloats = 8;
-// Vertices per glDrawArrays from client memory; the emulation copies each such call
-// into a 2 MB buffer.
-static const int drawChunk = 3 * 20000;
+static const int vertexFloats = sharedVertexFloats;
 
-// One recorded glDrawElements of triangles, expanded to three vertices per triangle.
+// A shared vertex table and its GL buffers, made when first drawn.
+struct VertexChunk {
+    SharedVertices table;
+    GLuint buffers[3] = {0, 0, 0}; // vertices, indices, vertices with this frame's st
+};
+
+// One recorded glDrawElements of triangles: the elements it uses, and the tables that
+// draw it with their own normals (smooth) or the normal of each triangle's last (flat).
 struct ListDraw {
-    std::vector<float> smooth;  // the vertices with their own normals
-    std::vector<float> flat;    // the same with the normal of each triangle's last vertex
-    GLuint buffers[2] = {0, 0}; // GL buffers of smooth and flat, made when first drawn
+    std::vector<float> elements;          // vertexFloats each, their own normals
+    std::vector<VertexChunk> variants[2]; // smooth, flat
 };
 
 static std::map<GLuint, std::vector<ListDraw>> lists;
 static GLuint nextList = 1;
-static GLuint compiling = 0; // the list between glNewList and glEndList, or 0
-static std::vector<float> scratch;
+static GLuint compiling = 0;        // the list between glNewList and glEndList, or 0
+static std::vector<float> scratch;  // a table's vertices with this frame's st
+static std::vector<float> mappedSt; // this frame's s and t of each recorded element
 
 void compatListsReset() {
     lists.clear();
@@ -87,44 +92,60 @@ static GLuint readIndex(GLenum type, const void* indices, GLsizei i) {
     return static_cast<const uint8_t*>(indices)[i];
 }
 
+// One element of the client arrays as a drawn vertex: position divided by w, normal
+// (0, 0, 1 without the array), texture st (0 without the array).
+static void readElement(GLuint index, float* v) {
+    float position[4];
+    readArray(compatClient.vertex, index, 4, position);
+    const float w = position[3] != 0 ? position[3] : 1.0f;
+    v[0] = position[0] / w;
+    v[1] = position[1] / w;
+    v[2] = position[2] / w;
+    if (compatClient.normal.enabled) {
+        readArray(compatClient.normal, index, 3, v + 3);
+    } else {
+        v[3] = v[4] = 0;
+        v[5] = 1;
+    }
+    if (compatClient.texCoord.enabled)
+        readArray(compatClient.texCoord, index, 2, v + 6);
+    else
+        v[6] = v[7] = 0;
+}
+
+// The drawing tables of `corners` over `elements`, under `flat` or not.
+static std::vector<VertexChunk> tablesOf(const std::vector<float>& elements,
+                                         const std::vector<uint32_t>& corners, bool flat) {
+    std::vector<VertexChunk> chunks;
+    for (SharedVertices& table : shareVertices(elements, corners, flat))
+        chunks.push_back(VertexChunk{std::move(table), {0, 0, 0}});
+    return chunks;
+}
+
 // The triangles of one glDrawElements, read from the client arrays now.
 static ListDraw recordTriangles(GLsizei count, GLenum type, const void* indices) {
     ListDraw draw;
-    const GLsizei corners = count / 3 * 3;
-    draw.smooth.resize(size_t(corners) * vertexFloats);
-    for (GLsizei i = 0; i < corners; i++) {
+    const GLsizei cornerCount = count / 3 * 3;
+    std::unordered_map<GLuint, GLuint> recorded; // client index to element
+    std::vector<uint32_t> corners(static_cast<size_t>(cornerCount));
+    for (GLsizei i = 0; i < cornerCount; i++) {
         const GLuint index = readIndex(type, indices, i);
-        float* v = &draw.smooth[size_t(i) * vertexFloats];
-        float position[4];
-        readArray(compatClient.vertex, index, 4, position);
-        const float w = position[3] != 0 ? position[3] : 1.0f;
-        v[0] = position[0] / w;
-        v[1] = position[1] / w;
-        v[2] = position[2] / w;
-        if (compatClient.normal.enabled) {
-            readArray(compatClient.normal, index, 3, v + 3);
-        } else {
-            v[3] = v[4] = 0;
-            v[5] = 1;
+        auto found = recorded.find(index);
+        if (found == recorded.end()) {
+            found = recorded.emplace(index, GLuint(recorded.size())).first;
+            draw.elements.resize(draw.elements.size() + vertexFloats);
+            readElement(index, &draw.elements[draw.elements.size() - vertexFloats]);
         }
-        if (compatClient.texCoord.enabled)
-            readArray(compatClient.texCoord, index, 2, v + 6);
-        else
-            v[6] = v[7] = 0;
+        corners[size_t(i)] = found->second;
     }
-    draw.flat = draw.smooth;
-    for (GLsizei t = 0; t + 2 < corners; t += 3) {
-        const float* last = &draw.smooth[size_t(t + 2) * vertexFloats + 3];
-        for (int k = 0; k < 2; k++)
-            for (int c = 0; c < 3; c++)
-                draw.flat[size_t(t + k) * vertexFloats + 3 + c] = last[c];
-    }
+    draw.variants[0] = tablesOf(draw.elements, corners, false);
+    draw.variants[1] = tablesOf(draw.elements, corners, true);
     return draw;
 }
 
 // Sphere-map coordinates as OpenGL defines them, from the eye-space position and the
-// eye-space normal (normalized, as GL_NORMALIZE asks), into the st slots of `out`.
-static void sphereMap(const std::vector<float>& smooth, std::vector<float>* out) {
+// eye-space normal (normalized, as GL_NORMALIZE asks): s and t of each of `elements`.
+static void sphereMap(const std::vector<float>& elements, std::vector<float>* out) {
     float m[16];
     glGetFloatv(GL_MODELVIEW_MATRIX, m);
     // Inverse transpose of the upper 3 x 3 for the normals: cofactors over the determinant.
@@ -135,9 +156,10 @@ static void sphereMap(const std::vector<float>& smooth, std::vector<float>* out)
                            b * f - c * e, c * d - a * f, a * e - b * d};
     const double det = a * cof[0] + b * cof[1] + c * cof[2];
     const double inv = det != 0 ? 1.0 / det : 1.0;
-    const size_t vertices = smooth.size() / vertexFloats;
-    for (size_t k = 0; k < vertices; k++) {
-        const float* v = &smooth[k * vertexFloats];
+    const size_t count = elements.size() / vertexFloats;
+    out->resize(2 * count);
+    for (size_t k = 0; k < count; k++) {
+        const float* v = &elements[k * vertexFloats];
         double u[3];
         for (int r = 0; r < 3; r++)
             u[r] = m[r] * v[0] + m[4 + r] * v[1] + m[8 + r] * v[2] + m[12 + r];
@@ -156,7 +178,7 @@ static void sphereMap(const std::vector<float>& smooth, std::vector<float>* out)
         const double rz = u[2] - 2 * n[2] * dot;
         double scale = 2 * std::sqrt(rx * rx + ry * ry + (rz + 1) * (rz + 1));
         if (scale == 0) scale = 1;
-        float* st = &(*out)[k * vertexFloats + 6];
+        float* st = &(*out)[2 * k];
         st[0] = float(rx / scale + 0.5);
         st[1] = float(ry / scale + 0.5);
     }
@@ -168,51 +190,68 @@ static bool sphereMapOn() {
            compatServer.texGenMode[1] == GL_SPHERE_MAP;
 }
 
-static void pointArrays(const float* base) {
+static void pointArrays() {
     const GLsizei stride = vertexFloats * sizeof(float);
+    const float* base = nullptr;
     glVertexPointer(3, GL_FLOAT, stride, base);
     glNormalPointer(GL_FLOAT, stride, base + 3);
     glTexCoordPointer(2, GL_FLOAT, stride, base + 6);
 }
 
-// Draws one recorded call with the state in force now: from its buffer, or from client
-// memory when the texture coordinates are computed for this draw.
-static void drawRecorded(ListDraw& draw, bool keep) {
+// Makes `buffer` if it is 0 and binds it to `target`; true when it was made now.
+static bool bindBuffer(GLenum target, GLuint* buffer) {
+    const bool made = *buffer == 0;
+    if (made) glGenBuffers(1, buffer);
+    glBindBuffer(target, *buffer);
+    return made;
+}
+
+static void releaseBuffers(ListDraw& draw) {
+    for (std::vector<VertexChunk>& chunks : draw.variants)
+        for (VertexChunk& chunk : chunks)
+            for (GLuint& buffer : chunk.buffers)
+                if (buffer != 0) {
+                    glDeleteBuffers(1, &buffer);
+                    buffer = 0;
+                }
+}
+
+// Draws one recorded call with the state in force now, from buffers made when first
+// drawn; under sphere mapping the vertices carry this frame's st, copied in again.
+static void drawRecorded(ListDraw& draw) {
     const int variant = compatFilling(gapFlatShading) && compatServer.shadeModel == GL_FLAT;
-    const std::vector<float>& source = variant ? draw.flat : draw.smooth;
-    const GLsizei vertices = GLsizei(source.size() / vertexFloats);
     // Without texturing the coordinates reach no pixel; left out, the emulation's program
     // neither fetches nor interpolates them.
     const bool textured = compatEnabled(GL_TEXTURE_2D);
+    const bool mapped = sphereMapOn();
+    if (mapped) sphereMap(draw.elements, &mappedSt);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_NORMAL_ARRAY);
     if (textured) glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    if (keep && !sphereMapOn()) {
-        GLuint& buffer = draw.buffers[variant];
-        if (buffer == 0) {
-            glGenBuffers(1, &buffer);
-            glBindBuffer(GL_ARRAY_BUFFER, buffer);
-            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(source.size() * sizeof(float)), source.data(),
-                         GL_STATIC_DRAW);
-        } else {
-            glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    for (VertexChunk& chunk : draw.variants[variant]) {
+        const std::vector<float>* vertices = &chunk.table.vertices;
+        if (mapped) {
+            scratch = chunk.table.vertices;
+            for (size_t v = 0; v < chunk.table.sources.size(); v++) {
+                scratch[v * vertexFloats + 6] = mappedSt[2 * size_t(chunk.table.sources[v])];
+                scratch[v * vertexFloats + 7] = mappedSt[2 * size_t(chunk.table.sources[v]) + 1];
+            }
+            vertices = &scratch;
         }
-        pointArrays(nullptr);
-        glDrawArrays(GL_TRIANGLES, 0, vertices);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-    } else {
-        const std::vector<float>* client = &source;
-        if (sphereMapOn()) {
-            scratch = source;
-            sphereMap(draw.smooth, &scratch);
-            client = &scratch;
-        }
-        for (GLsizei first = 0; first < vertices; first += drawChunk) {
-            pointArrays(client->data() + size_t(first) * vertexFloats);
-            const GLsizei count = vertices - first < drawChunk ? vertices - first : drawChunk;
-            glDrawArrays(GL_TRIANGLES, 0, count);
-        }
+        const GLsizeiptr bytes = GLsizeiptr(vertices->size() * sizeof(float));
+        if (bindBuffer(GL_ARRAY_BUFFER, &chunk.buffers[mapped ? 2 : 0]) || mapped)
+            glBufferData(GL_ARRAY_BUFFER, bytes, vertices->data(),
+                         mapped ? GL_STREAM_DRAW : GL_STATIC_DRAW);
+        if (bindBuffer(GL_ELEMENT_ARRAY_BUFFER, &chunk.buffers[1]))
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                         GLsizeiptr(chunk.table.indices.size() * sizeof(uint16_t)),
+                         chunk.table.indices.data(), GL_STATIC_DRAW);
+        pointArrays();
+        glDrawElements(GL_TRIANGLES, GLsizei(chunk.table.indices.size()), GL_UNSIGNED_SHORT,
+                       nullptr);
     }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
     if (textured) glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
@@ -226,10 +265,12 @@ void compatDrawElements(GLenum mode, GLsizei count, GLenum type, const void* ind
     // The show draws only triangles this way.
     if (mode != GL_TRIANGLES || count < 3 || !compatClient.vertex.enabled) return;
     ListDraw draw = recordTriangles(count, type, indices);
-    if (compiling != 0)
+    if (compiling != 0) {
         lists[compiling].push_back(std::move(draw));
-    else
-        drawRecorded(draw, false);
+    } else {
+        drawRecorded(draw);
+        releaseBuffers(draw);
+    }
 }
 
 GLuint compatGenLists(GLsizei range) {
@@ -256,7 +297,7 @@ void compatCallList(GLuint list) {
     auto found = lists.find(list);
     if (found == lists.end()) return;
     for (ListDraw& draw : found->second)
-        drawRecorded(draw, true);
+        drawRecorded(draw);
 }
 
 void compatDeleteLists(GLuint list, GLsizei range) {
@@ -264,8 +305,7 @@ void compatDeleteLists(GLuint list, GLsizei range) {
         auto found = lists.find(list + GLuint(k));
         if (found == lists.end()) continue;
         for (ListDraw& draw : found->second)
-            for (GLuint buffer : draw.buffers)
-                if (buffer != 0) glDeleteBuffers(1, &buffer);
+            releaseBuffers(draw);
         lists.erase(found);
     }
 }
