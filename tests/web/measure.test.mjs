@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The browser benchmark as the README shows it, in its quick form: a short window of every
 // stretch, this build beside a reference (here the same site), with the load average.
-// Its figures are not judged (a busy machine moves them); what it prints is.
+// Its figures are not judged (a busy machine moves them); what it prints is. Then the
+// comparison of two builds' pictures that goes with it.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -30,4 +31,26 @@ test('measure-fps prints every stretch side by side with a reference and the loa
   }
   assert.equal(reached, 34, out);
   assert.match(out, /^whole show, this build \/ reference: \d+\.\d\d x$/m);
+});
+
+// compare-stills as the README runs it: a build against itself, and against the same
+// site with one of the layer's filled gaps left open (flat shading), which changes the lit
+// cuts' pictures but not the box grid's.
+test('compare-stills passes equal builds and names the moments a change alters', () => {
+  const run = (...args) => spawnSync(
+    process.execPath, [path.join(root, 'tests/web/compare-stills.mjs'), ...args],
+    { env: { ...process.env, WEB_DIR: webDir }, encoding: 'utf8', timeout: 240000 });
+  const same = run('--reference', webDir, '--step', '4');
+  assert.equal(same.status, 0, same.stderr + same.stdout);
+  assert.match(same.stdout, /^0 of 9 moments differ$/m);
+
+  const changed = run('--reference', webDir, '--step', '4', '--reference-gaps', '0xf7f');
+  assert.equal(changed.status, 1, changed.stderr + changed.stdout);
+  assert.match(changed.stdout, /^differs at 8: \d+ pixels, by up to \d+ levels$/m);
+  assert.doesNotMatch(changed.stdout, /^differs at (0|4):/m);
+  assert.match(changed.stdout, /^[1-9] of 9 moments differ$/m);
+
+  const wrong = run('--step', '4');
+  assert.equal(wrong.status, 2);
+  assert.match(wrong.stderr, /^compare-stills: --reference DIR is required$/m);
 });
