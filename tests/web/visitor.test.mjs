@@ -5,7 +5,7 @@
 // a host receives.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { createHash } from 'node:crypto';
@@ -146,12 +146,15 @@ test('loading shows megabytes and per cent, and "Starting the show" is on screen
   const seen = await page.evaluate(() => window.figures);
   console.log(`${seen.length} loading figures: ${seen[0]} | ${seen[seen.length >> 1]} | ${seen.at(-1)}`);
   assert.equal(await page.evaluate(() => page.state), 'ready');
-  // Megabytes alone until both sizes are known, then of the total and in per cent.
-  for (const text of seen) assert.match(text, /^\d+\.\d( of 7\.0)? MB( \(\d+ %\))?$/);
+  // Megabytes alone until both sizes are known, then of the total (the program and its
+  // data as the site holds them) and in per cent.
+  const bytes = ['signalred.wasm', 'signalred.data'].map((name) => statSync(path.join(webDir, name)).size);
+  const total = ((bytes[0] + bytes[1]) / 1e6).toFixed(1).replace('.', '\\.');
+  for (const text of seen) assert.match(text, new RegExp(`^\\d+\\.\\d( of ${total})? MB( \\(\\d+ %\\))?$`));
   const percents = seen.map((text) => Number(text.match(/\((\d+) %\)/)?.[1])).filter(Number.isFinite);
   assert.ok(percents.length >= 4, `only ${percents.length} figures`);
   assert.ok(percents[0] < 50 && percents.at(-1) >= 90, seen.join(' | '));
-  assert.match(seen.at(-1), /^\d+\.\d of 7\.0 MB \(\d+ %\)$/);
+  assert.match(seen.at(-1), new RegExp(`^\\d+\\.\\d of ${total} MB \\(\\d+ %\\)$`));
   for (let i = 1; i < percents.length; i++) assert.ok(percents[i] >= percents[i - 1]);
 
   // Every animation frame from the click on notes whether "Starting the show" is up.
