@@ -3,6 +3,7 @@
 // thread plus the busiest rasteriser thread), wall time, a fill floor from counted
 // fragments times the measured cost of a fragment of each kind, and the GL work asked.
 #include "tools/capture/bench.h"
+#include "tools/capture/benchfigures.h"
 
 #include "core/script.h"
 #include "core/state.h"
@@ -458,24 +459,6 @@ struct SegmentTimes {
     WorkCounts work;
 };
 
-static double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-// The 99th percentile: the value 99 % of the frames stay at or under (nearest rank).
-static double percentile99(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    size_t rank = (v.size() * 99 + 99) / 100;
-    return v[std::min(v.size(), std::max<size_t>(rank, 1)) - 1];
-}
-
-static double worst(const std::vector<double>& v) {
-    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
-}
-
 static std::string loadAverage() {
     char text[128] = {0};
     FILE* file = fopen("/proc/loadavg", "r");
@@ -595,9 +578,9 @@ void runBenchmark(const BenchRequest& request, const double startupMs[3]) {
         printf("cost of a fragment: %-34s %6.2f ns\n", kindName(entry.first).c_str(),
                entry.second * 1e6);
     const bool compared = reference && ref.failure.empty();
-    printf("\n%-10s %-31s %6s %7s %7s %7s %7s %6s %6s %7s %6s %6s %6s%s\n", "demoTime", "segment",
-           "frames", "CPU", "p99", "worst", "first", "main", "raster", "wall", "floor", "ratio",
-           "fps", compared ? "  CPU/ref" : "");
+    printf("\n%-10s %-31s %6s %7s %7s %7s %5s %7s %6s %6s %7s %6s %6s %6s%s\n", "demoTime",
+           "segment", "frames", "CPU", "p99", "worst", "spike", "first", "main", "raster", "wall",
+           "floor", "ratio", "fps", compared ? "  CPU/ref" : "");
     for (int s = 0; s < segmentCount; s++) {
         const SegmentTimes& seg = times[s];
         if (seg.cpu.empty()) continue;
@@ -607,7 +590,7 @@ void runBenchmark(const BenchRequest& request, const double startupMs[3]) {
             if (known != cost.end() && seg.counted > 0)
                 floorMs += entry.second / seg.counted * known->second;
         }
-        const double cpu = median(seg.cpu);
+        const double cpu = medianOf(seg.cpu);
         char range[32];
         snprintf(range, sizeof range, "%g-%g", segments[s].start, segments[s].end);
         std::string versus;
@@ -619,17 +602,18 @@ void runBenchmark(const BenchRequest& request, const double startupMs[3]) {
                 versus = text;
             }
         }
-        printf("%-10s %-31s %6zu %5.2fms %5.2fms %5.2fms %5.2fms %6.2f %6.2f %5.2fms %6.2f %6.2f "
-               "%6.0f%s\n",
+        printf("%-10s %-31s %6zu %5.2fms %5.2fms %5.2fms %5.2f %5.2fms %6.2f %6.2f %5.2fms %6.2f "
+               "%6.2f %6.0f%s\n",
                range, segments[s].what, seg.cpu.size() + size_t(seg.counted), cpu,
-               percentile99(seg.cpu), worst(seg.cpu), seg.first, median(seg.main),
-               median(seg.raster), median(seg.wall), floorMs, floorMs > 0 ? cpu / floorMs : 0.0,
-               cpu > 0 ? 1000.0 / cpu : 0.0, versus.c_str());
+               percentile99Of(seg.cpu), slowestOf(seg.cpu), spike99Of(seg.cpu), seg.first,
+               medianOf(seg.main), medianOf(seg.raster), medianOf(seg.wall), floorMs,
+               floorMs > 0 ? cpu / floorMs : 0.0, cpu > 0 ? 1000.0 / cpu : 0.0, versus.c_str());
         if (compared)
-            printf("%-10s %-31s %6s %s %s %s %s %s %s %s %s %s\n", "", "  reference", "",
+            printf("%-10s %-31s %6s %s %s %s %s %s %s %s %s %s %s\n", "", "  reference", "",
                    referenceFigure(ref, range, "CPU", 7).c_str(),
                    referenceFigure(ref, range, "p99", 7).c_str(),
                    referenceFigure(ref, range, "worst", 7).c_str(),
+                   referenceFigure(ref, range, "spike", 5).c_str(),
                    referenceFigure(ref, range, "first", 7).c_str(),
                    referenceFigure(ref, range, "main", 6).c_str(),
                    referenceFigure(ref, range, "raster", 6).c_str(),
@@ -639,7 +623,10 @@ void runBenchmark(const BenchRequest& request, const double startupMs[3]) {
     }
     printf("\nCPU: median per frame of the main thread's and the busiest rasteriser thread's own\n"
            "CPU clocks (main and raster: the two apart); p99: the 99th percentile, worst: the\n"
-           "slowest frame, first: the segment's first frame. They count only the time the\n"
+           "slowest frame, first: the segment's first frame; spike: the 99th percentile of a\n"
+           "frame's CPU over the median of the nine around it, 1.5 when 1 %% of the frames take\n"
+           "half as long again as their neighbours (a change of scene or view lasts, so it does\n"
+           "not count). The CPU figures count only the time the\n"
            "threads ran, so they hold on a busy machine; trust them there. wall: median time\n"
            "from the start of a frame to the end of glFinish; it includes waiting for a core and\n"
            "equals the frame time only on a quiet machine (load average below the core count).\n"
