@@ -44,6 +44,11 @@ test('compare-stills passes equal builds and names the moments a change alters',
   assert.equal(same.status, 0, same.stderr + same.stdout);
   assert.match(same.stdout, /^0 of 9 moments differ$/m);
 
+  // The same gap left open on both sides: equal again.
+  const bothOpen = run('--reference', webDir, '--step', '8', '--gaps', '0xf7f', '--reference-gaps', '0xf7f');
+  assert.equal(bothOpen.status, 0, bothOpen.stderr + bothOpen.stdout);
+  assert.match(bothOpen.stdout, /^0 of 5 moments differ$/m);
+
   const changed = run('--reference', webDir, '--step', '4', '--reference-gaps', '0xf7f');
   assert.equal(changed.status, 1, changed.stderr + changed.stdout);
   assert.match(changed.stdout, /^differs at 8: \d+ pixels, by up to \d+ levels$/m);
