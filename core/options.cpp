@@ -7,6 +7,8 @@
 #include <cstring>
 #include <iterator>
 
+// The show's flags first, in ShowFlagRow's order.
+enum ShowFlagRow { rowWindow, rowNative, rowCalm };
 static const OptionDeclaration showOptions[] = {
     {"-window", "",
      "play in a 640 x 480 window (default: full screen, the 640 x 480 picture scaled into the "
@@ -20,6 +22,16 @@ static const OptionDeclaration showOptions[] = {
     {"--help", "", "print this text and exit, opening no window"},
     {"--version", "", "print the version and exit"},
 };
+
+ShowFlags readShowFlags(int argc, const char* const* argv) {
+    ShowFlags flags;
+    for (int i = 1; i < argc; i++) {
+        if (strcmp(argv[i], showOptions[rowWindow].names) == 0) flags.window = true;
+        if (strcmp(argv[i], showOptions[rowNative].names) == 0) flags.native = true;
+        if (strcmp(argv[i], showOptions[rowCalm].names) == 0) flags.calm = true;
+    }
+    return flags;
+}
 
 static const ExitStatusDeclaration showStatuses[] = {
     {"0", "the show ended: at its end, by ESC, or its window was closed"},

@@ -36,6 +36,17 @@ extern const ProgramDeclaration showCommandLine;
 extern const ProgramDeclaration captureCommandLine;
 extern const ProgramDeclaration renderFrameCommandLine;
 
+// The show's flags as its command line sets them.
+struct ShowFlags {
+    bool window = false; // -window: a 640 x 480 window instead of full screen
+    bool native = false; // -native: full screen at the screen's resolution
+    bool calm = false;   // -calm: calm mode
+};
+// Reads the show's flags from `argv` (argv[0] the program's name): each spelled exactly
+// as showCommandLine declares it, anywhere after the name; other words are ignored, as
+// GLUT's own may stand among them.
+ShowFlags readShowFlags(int argc, const char* const* argv);
+
 // The usage text: "usage: " and the synopsis, the preamble, the heading and one entry an
 // option ("  NAMES ARGUMENT  meaning", the meaning wrapped at 80 columns beside a common
 // column), the notes, then "Exit status:" and one entry a status laid out alike. No line

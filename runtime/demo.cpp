@@ -3,6 +3,7 @@
 // before the music and the clock start, so a slow start never shifts the show.
 #include "runtime/demo.h"
 
+#include "core/options.h"
 #include "core/state.h"
 #include "geometry/models.h"
 #include "platform/audio.h"
@@ -300,12 +301,10 @@ int demoMain(int argc, char** argv) {
     if (argc > 0) programName = argv[0];
     glutInitErrorFunc(onGlutError);
     glutInit(&argc, argv);
-    bool useGameMode = true;
-    for (int i = 0; i < argc; i++) {
-        if (strcmp(argv[i], "-window") == 0) useGameMode = false;
-        if (strcmp(argv[i], "-native") == 0) presenter.native = true;
-        if (strcmp(argv[i], "-calm") == 0) showState.calm = true;
-    }
+    const ShowFlags flags = readShowFlags(argc, argv);
+    const bool useGameMode = !flags.window;
+    if (flags.native) presenter.native = true;
+    if (flags.calm) showState.calm = true;
     AudioHandle music = 0;
     ShowFailure failure;
     if (desktopAudio && !openSoundtrack(&music, &failure)) endWithFailure(failure);
