@@ -171,6 +171,24 @@ const ProgramDeclaration renderFrameCommandLine = {
     std::size(renderFrameStatuses),
 };
 
+const OptionDeclaration* declaredOption(const ProgramDeclaration& program, const std::string& arg) {
+    for (size_t k = 0; k < program.optionCount; k++) {
+        const OptionDeclaration& option = program.options[k];
+        for (const char* name = option.names; *name;) {
+            const char* end = strstr(name, ", ");
+            const size_t length = end ? size_t(end - name) : strlen(name);
+            if (arg.size() == length && arg.compare(0, length, name, length) == 0) return &option;
+            name = end ? end + 2 : name + length;
+        }
+    }
+    return nullptr;
+}
+
+std::string longName(const OptionDeclaration& option) {
+    const char* comma = strrchr(option.names, ',');
+    return comma ? comma + 2 : option.names;
+}
+
 static const size_t lineWidth = 80;
 static const size_t widestColumn = 28; // an entry's meaning starts here at the latest
 

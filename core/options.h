@@ -36,6 +36,12 @@ extern const ProgramDeclaration showCommandLine;
 extern const ProgramDeclaration captureCommandLine;
 extern const ProgramDeclaration renderFrameCommandLine;
 
+// The entry of `program`'s table that `arg` names, spelled exactly as one of its names;
+// nullptr for none.
+const OptionDeclaration* declaredOption(const ProgramDeclaration& program, const std::string& arg);
+// An entry's last (long) name: "--output" of "-o, --output".
+std::string longName(const OptionDeclaration& option);
+
 // The show's flags as its command line sets them.
 struct ShowFlags {
     bool window = false; // -window: a 640 x 480 window instead of full screen

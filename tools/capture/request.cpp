@@ -193,26 +193,11 @@ const OptionRule optionRules[] = {
      }},
 };
 
-// The table's entry that `arg` names, spelled exactly as one of its names.
-const OptionDeclaration* declaredOption(const std::string& arg) {
-    for (size_t k = 0; k < captureCommandLine.optionCount; k++) {
-        const OptionDeclaration& option = captureCommandLine.options[k];
-        for (const char* name = option.names; *name;) {
-            const char* end = strstr(name, ", ");
-            const size_t length = end ? size_t(end - name) : strlen(name);
-            if (arg.size() == length && arg.compare(0, length, name, length) == 0) return &option;
-            name = end ? end + 2 : name + length;
-        }
-    }
-    return nullptr;
-}
-
 // The reader of a declared option, by its last (long) name.
 OptionReader readerOf(const OptionDeclaration& option) {
-    const char* comma = strrchr(option.names, ',');
-    const char* name = comma ? comma + 2 : option.names;
+    const std::string name = longName(option);
     for (const OptionRule& rule : optionRules)
-        if (!strcmp(rule.name, name)) return rule.read;
+        if (name == rule.name) return rule.read;
     return nullptr;
 }
 
@@ -274,7 +259,7 @@ RequestError parseRequest(const std::vector<std::string>& args, const RequestFac
     r = Request();
     for (size_t i = 0; i < args.size(); i++) {
         const std::string& arg = args[i];
-        const OptionDeclaration* option = declaredOption(arg);
+        const OptionDeclaration* option = declaredOption(captureCommandLine, arg);
         const OptionReader read = option ? readerOf(*option) : nullptr;
         if (!read) return refusal("unknown argument '" + arg + "'\n" + captureUsage());
         static const std::string none;

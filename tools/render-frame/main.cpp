@@ -2,14 +2,13 @@
 // signalred-render-frame: renders frames of the show off-screen into PNG files, one at
 // a time or the whole list of golden frames the tests compare against.
 #include "core/about.h"
-#include "core/options.h"
-#include "core/script.h"
 #include "core/state.h"
 #include "runtime/demo.h"
 #include "platform/headless.h"
 #include "offline/pngfile.h"
 #include "offline/frameclock.h"
 #include "offline/stills.h"
+#include "tools/render-frame/request.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,27 +16,9 @@
 #include <unistd.h>
 #include <vector>
 
-// Composed from the declaration its manual page is checked against.
-static const std::string usage = usageText(renderFrameCommandLine);
-
 [[noreturn]] static void fail(const std::string& message) {
     fprintf(stderr, "signalred-render-frame: %s\n", message.c_str());
     exit(2);
-}
-
-// The end of the show as the messages give it ("34").
-static std::string endText() {
-    char text[32];
-    snprintf(text, sizeof text, "%g", double(scriptEnd));
-    return text;
-}
-
-static bool parseTime(const std::string& text, float* time) {
-    char* end = nullptr;
-    double value = strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || !(value >= 0 && value < scriptEnd)) return false;
-    *time = float(value);
-    return true;
 }
 
 struct GoldenFrame {
@@ -57,7 +38,8 @@ static std::vector<GoldenFrame> readFrameList(const std::string& path) {
         char timeText[64], name[256];
         if (line[0] == '#' || sscanf(line, "%63s %255s", timeText, name) < 1) continue;
         GoldenFrame frame;
-        if (sscanf(line, "%63s %255s", timeText, name) != 2 || !parseTime(timeText, &frame.time))
+        if (sscanf(line, "%63s %255s", timeText, name) != 2 ||
+            !parseShowTime(timeText, &frame.time))
             fail(path + ":" + std::to_string(number) + ": expected 'TIME NAME'");
         frame.name = name;
         frames.push_back(frame);
@@ -67,44 +49,15 @@ static std::vector<GoldenFrame> readFrameList(const std::string& path) {
 }
 
 int main(int argc, char** argv) {
-    std::string assets, golden;
-    std::vector<std::string> positional;
-    FrameRate rate;
-    bool run = false;
-    for (int i = 1; i < argc; i++) {
-        std::string arg = argv[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= argc) fail("option " + arg + " needs a value\n" + usage);
-            return argv[++i];
-        };
-        if (arg == "--assets") {
-            assets = value();
-        } else if (arg == "--fps") {
-            std::string text = value();
-            if (!parseFrameRate(text, &rate)) fail("bad frame rate '" + text + "'");
-            run = true;
-        } else if (arg == "--update-golden") {
-            golden = value();
-        } else if (arg == "-h" || arg == "--help") {
-            fputs(infoText(infoHelp, "signalred-render-frame", usage.c_str()).c_str(), stdout);
-            return 0;
-        } else if (arg == "--version") {
-            fputs(infoText(infoVersion, "signalred-render-frame", usage.c_str()).c_str(), stdout);
-            return 0;
-        } else if (arg.size() > 1 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9')) {
-            fail("unknown option '" + arg + "'\n" + usage);
-        } else {
-            positional.push_back(arg);
-        }
+    RenderRequest request;
+    const RenderRequestError refused = parseRenderRequest(argc, argv, &request);
+    if (refused.status != 0) fail(refused.message);
+    if (request.info != infoNone) {
+        fputs(infoText(request.info, "signalred-render-frame", renderFrameUsage().c_str()).c_str(),
+              stdout);
+        return 0;
     }
-    float time = 0;
-    if (golden.empty()) {
-        if (positional.size() != 2) fail(std::string("give TIME and OUTPUT.png\n") + usage);
-        if (!parseTime(positional[0], &time))
-            fail("bad time '" + positional[0] + "': give demoTime from 0 up to " + endText());
-    } else if (!positional.empty() || run) {
-        fail(std::string("--update-golden takes no TIME, OUTPUT or --fps\n") + usage);
-    }
+    const std::string& golden = request.golden;
     std::vector<GoldenFrame> frames;
     if (!golden.empty()) frames = readFrameList(golden + "/frames.txt");
 
@@ -118,7 +71,8 @@ int main(int argc, char** argv) {
     auto outputPath = [&](const std::string& path) {
         return path.empty() || path[0] == '/' ? path : std::string(started) + "/" + path;
     };
-    if (!assets.empty() && chdir(assets.c_str()) != 0) fail("cannot enter " + assets);
+    if (!request.assets.empty() && chdir(request.assets.c_str()) != 0)
+        fail("cannot enter " + request.assets);
     if (!stillsStartUp(640, 480)) {
         printShowFault();
         return 1;
@@ -126,17 +80,17 @@ int main(int argc, char** argv) {
     printShowNotices();
 
     if (golden.empty()) {
-        if (run)
-            stillsDrawRun(time, rate);
+        if (request.run)
+            stillsDrawRun(request.time, request.rate);
         else
-            stillsDrawAlone(time);
+            stillsDrawAlone(request.time);
         if (showState.fault.failed) {
             printShowFault();
             return 1;
         }
         printShowNotices();
         std::string error;
-        if (writePng(outputPath(positional[1]), stillsReadPicture(), &error)) return 0;
+        if (writePng(outputPath(request.output), stillsReadPicture(), &error)) return 0;
         fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
