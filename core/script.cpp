@@ -4,6 +4,8 @@
 #include "core/script.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 static const double pi = 3.141592653589793;
 static const double warpDepth = 1.1140846016432675; // 7 / (2 pi)
@@ -41,6 +43,20 @@ const ScriptStretch scriptStretches[scriptStretchCount] = {
 // clang-format on
 
 const float scriptEnd = scriptStretches[scriptStretchCount - 1].end;
+
+std::string scriptEndText() {
+    char text[32];
+    snprintf(text, sizeof text, "%g", double(scriptEnd));
+    return text;
+}
+
+bool parseScriptTime(const std::string& text, double* units) {
+    char* end = nullptr;
+    const double value = strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !(value >= 0 && value < double(scriptEnd))) return false;
+    *units = value;
+    return true;
+}
 
 int scriptStretchAt(float time) {
     for (int i = 0; i < scriptStretchCount; i++)

@@ -2,6 +2,7 @@
 // The script of the show, declared once: its stretches in order with the scene, the
 // overlays and the factors of each, and the strobe. Plain data and arithmetic, no GL.
 #pragma once
+#include <string>
 
 // What a stretch draws first (it clears the picture). sceneFourInTurn shows one of
 // four scenes, changing every eighth of a unit (scriptFourInTurn), and stays the last:
@@ -85,6 +86,11 @@ constexpr int scriptPartCount = 9;
 extern const ScriptStretch scriptStretches[scriptStretchCount];
 // The end of the show: a frame at or after it ends the program.
 extern const float scriptEnd;
+// The end as messages give it: "34".
+std::string scriptEndText();
+// A demoTime from 0 up to, not including, the end, read from the whole of `text` (a
+// decimal number); false for anything else, the empty text too.
+bool parseScriptTime(const std::string& text, double* units);
 
 // How far `time` is into `stretch`: 0 at its start, 1 at its end; and what is left of
 // it, 1 at its start, 0 at its end. Ramps are written with these, so that a stretch's

@@ -18,9 +18,8 @@ static const float beatsPerUnitTimesSixty = float(scriptBeatsPerUnit * 60);
 static double stillMoment() {
     const char* setting = getenv("SIGNALRED_STILL");
     if (!setting || !*setting) return -1;
-    char* end = nullptr;
-    const double units = strtod(setting, &end);
-    return *end == '\0' && units >= 0 && units < double(scriptEnd) ? units : -1;
+    double units = -1;
+    return parseScriptTime(setting, &units) ? units : -1;
 }
 
 double demoClock() {
@@ -31,7 +30,8 @@ double demoClock() {
         clock.counterFrequency = performanceFrequency();
         clock.currentCounter = performanceCounter();
         clock.rate = float(1.0 / double(clock.counterFrequency));
-        clock.rate = float(double(scriptBeatsPerMinute) / double(beatsPerUnitTimesSixty) * clock.rate);
+        clock.rate =
+            float(double(scriptBeatsPerMinute) / double(beatsPerUnitTimesSixty) * clock.rate);
     }
     clock.lastCounter = clock.currentCounter;
     clock.currentCounter = performanceCounter();

@@ -35,6 +35,27 @@ TEST(Timeline, StretchesAreClosedAtTheStartAndOpenAtTheEnd) {
     }
 }
 
+// Times typed by a person (render-frame's TIME, SIGNALRED_STILL): the whole text a
+// number inside the show, which the messages bound by the end as text.
+TEST(Timeline, TimesAreReadWhollyAndInsideTheShow) {
+    EXPECT_EQ(scriptEndText(), "34");
+    const struct {
+        const char* text;
+        bool read;
+        double units;
+    } cases[] = {
+        {"0", true, 0},   {"12.5", true, 12.5}, {"33.999", true, 33.999}, {"1e1", true, 10},
+        {"34", false, 0}, {"-0.5", false, 0},   {"", false, 0},           {"1s", false, 0},
+        {" 1", true, 1},  {"nan", false, 0},    {"inf", false, 0},        {"1 ", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        double units = -7;
+        EXPECT_EQ(parseScriptTime(c.text, &units), c.read);
+        EXPECT_EQ(units, c.read ? c.units : -7);
+    }
+}
+
 TEST(Timeline, StrobeEnvelopeAtQuarterUnitsAndOverAPeriod) {
     struct Case {
         float x;

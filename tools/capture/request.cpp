@@ -21,13 +21,6 @@ const std::string& captureUsage() {
     return usage;
 }
 
-// The end of the show as the messages give it ("34").
-static std::string endText() {
-    char text[32];
-    snprintf(text, sizeof text, "%g", double(scriptEnd));
-    return text;
-}
-
 static RequestError refusal(const std::string& message) {
     return RequestError{2, message};
 }
@@ -82,7 +75,7 @@ RequestError readTime(Reading& in, const char* name) {
         (!strcmp(name, "--from") ? r.fromText : r.toText) = in.value;
     }
     if (!parseTime(in.value, !strcmp(name, "--to"), time))
-        return refusal("bad time '" + in.value + "': give demoTime from 0 to " + endText());
+        return refusal("bad time '" + in.value + "': give demoTime from 0 to " + scriptEndText());
     return {};
 }
 
@@ -221,8 +214,8 @@ RequestError checkRules(Request& r, const RequestFacts& facts) {
         return refusal("--preset applies to an MP4 (--output FILE.mp4) only");
     if (r.from >= r.to) return refusal("--from must lie before --to");
     if (r.at >= scriptEnd)
-        return refusal("--at " + r.atText + ": no frame, the show ends at demoTime " + endText() +
-                       " (times are kept to single precision)");
+        return refusal("--at " + r.atText + ": no frame, the show ends at demoTime " +
+                       scriptEndText() + " (times are kept to single precision)");
     if (r.joinGiven && r.join.empty())
         return refusal("--join: no parts given (the word after --join is an option, or a pattern "
                        "matched no file)");
@@ -297,7 +290,7 @@ RequestError checkFrames(const Request& r, const RequestFrames& f) {
                        std::to_string(r.rate.denominator) +
                        " frames a second has its demoTime in [" +
                        (r.fromText.empty() ? "0" : r.fromText) + ", " +
-                       (r.toText.empty() ? endText() : r.toText) + "): nothing to capture");
+                       (r.toText.empty() ? scriptEndText() : r.toText) + "): nothing to capture");
     const int parts = std::max(r.jobs, r.partCount);
     if (parts > f.wholeLast - f.wholeFirst)
         return refusal("the " + std::to_string(f.wholeLast - f.wholeFirst) +

@@ -6,8 +6,6 @@
 #include "core/options.h"
 #include "core/script.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 const std::string& renderFrameUsage() {
@@ -15,18 +13,10 @@ const std::string& renderFrameUsage() {
     return usage;
 }
 
-// The end of the show as the messages give it ("34").
-static std::string endText() {
-    char text[32];
-    snprintf(text, sizeof text, "%g", double(scriptEnd));
-    return text;
-}
-
 bool parseShowTime(const std::string& text, float* time) {
-    char* end = nullptr;
-    const double value = strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || !(value >= 0 && value < scriptEnd)) return false;
-    *time = float(value);
+    double units = 0;
+    if (!parseScriptTime(text, &units)) return false;
+    *time = float(units);
     return true;
 }
 
@@ -69,7 +59,7 @@ RenderRequestError parseRenderRequest(int argc, const char* const* argv, RenderR
             return refusal(std::string("give TIME and OUTPUT.png\n") + usage);
         if (!parseShowTime(positional[0], &r->time))
             return refusal("bad time '" + positional[0] + "': give demoTime from 0 up to " +
-                           endText());
+                           scriptEndText());
         r->output = positional[1];
     } else if (!positional.empty() || r->run) {
         return refusal(std::string("--update-golden takes no TIME, OUTPUT or --fps\n") + usage);
